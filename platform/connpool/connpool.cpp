@@ -1,0 +1,135 @@
+// The pooling library: named pools of data modules over per-thread connections.
+//   "DM"            <home>/data/DM.sqlite, the system database
+//   "<OrgID>"       <home>/data/org<OrgID>.sqlite, an organisation's database
+// <home>/ConnPool.ini may place a pool on a PostgreSQL server instead:
+//   [<name>]  Engine=PostgreSQL  Connection=host=… port=… dbname=… user=…
+#include "core/export.h"
+#include "host/home.h"
+#include "host/inifile.h"
+#include "host/pool.h"
+#include "store/connection.h"
+#include "store/dberror.h"
+#include "store/query.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QThread>
+#include <QUuid>
+#include <memory>
+
+using namespace sds;
+
+namespace {
+
+struct Target {
+    Engine engine = Engine::SQLite;
+    QString target;
+};
+
+Target resolveTarget(const QString& name)
+{
+    IniFile ini(HomePath(QStringLiteral("ConnPool.ini")));
+    if (ini.exists()) {
+        const QString engine = ini.read(name, QStringLiteral("Engine"));
+        if (engine.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+            return {Engine::PostgreSQL, ini.read(name, QStringLiteral("Connection"))};
+    }
+    const QString file = name == QLatin1String("DM") ? QStringLiteral("DM.sqlite") : QStringLiteral("org%1.sqlite").arg(name);
+    return {Engine::SQLite, QDir(HomePath(QStringLiteral("data"))).filePath(file)};
+}
+
+// The connections of one thread, closed when the thread ends.
+struct ThreadConnections {
+    QHash<QString, Connection*> byKey;
+    ~ThreadConnections()
+    {
+        if (!QCoreApplication::instance())
+            return; // process exit: leave them to the operating system
+        for (Connection* c : std::as_const(byKey))
+            delete c;
+    }
+};
+thread_local ThreadConnections t_connections;
+
+Connection& threadConnection(const QString& poolName)
+{
+    const Target t = resolveTarget(poolName);
+    const QString key = QString::number(int(t.engine)) + QLatin1Char('|') + t.target;
+    if (Connection* c = t_connections.byKey.value(key))
+        return *c;
+    if (t.engine == Engine::SQLite && !QFileInfo::exists(t.target))
+        throw DbError(QStringLiteral("the database of pool %1 does not exist: %2").arg(poolName, t.target));
+    static QAtomicInt serial;
+    const QString qtName = QStringLiteral("sds-pool-%1-%2").arg(poolName).arg(serial.fetchAndAddRelaxed(1));
+    auto* c = new Connection(qtName, t.engine, t.target);
+    t_connections.byKey.insert(key, c);
+    return *c;
+}
+
+class EqDm final : public TIEqDm {
+public:
+    explicit EqDm(Connection& c) : conn_(&c), pub_(&c), exec_(&c), proc_(&c) {}
+    Connection& ADOConnectionEq() override { return *conn_; }
+    void SetConnectionEq(Connection* c) override
+    {
+        conn_ = c;
+        pub_.setConnection(c);
+        exec_.setConnection(c);
+        proc_.setConnection(c);
+    }
+    void* GetQryDM() override { return nullptr; }
+    void PutQryDm(void*) override {}
+    Query& PubQry() override { return pub_; }
+    MemTable dspPubQry() override { return pub_.rows(); }
+    Query& PubProc() override { return proc_; }
+    MemTable dspPubProc() override { return proc_.rows(); }
+    MemTable cdsPubProc() override { return proc_.rows(); }
+    Query& ExecPub() override { return exec_; }
+    void SetLastUseTime() override {}
+    void IncFailedTimes() override { ++failed_; }
+    void ClearFailedTimes() override { failed_ = 0; }
+    QString GUID() override { return guid_; }
+    void RollbackTransaction() override
+    {
+        while (conn_->InTransaction())
+            conn_->RollbackTrans();
+    }
+    void reset()
+    {
+        pub_.Close();
+        exec_.Close();
+        proc_.Close();
+    }
+
+private:
+    Connection* conn_;
+    Query pub_, exec_, proc_;
+    int failed_ = 0;
+    QString guid_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+};
+
+class Pool final : public IDataModulePool {
+public:
+    explicit Pool(QString name) : name_(std::move(name)) {}
+    TIEqDm* GetEqDm() override { return new EqDm(threadConnection(name_)); }
+    void PutEqDm(TIEqDm* dm) override { delete static_cast<EqDm*>(dm); }
+
+private:
+    QString name_;
+};
+
+} // namespace
+
+SDS_EXPORT sds::IDataModulePool* GetPoolerByName(const QString& name)
+{
+    static QMutex mutex;
+    static QHash<QString, Pool*> pools;
+    QMutexLocker lock(&mutex);
+    Pool*& p = pools[name];
+    if (!p)
+        p = new Pool(name);
+    return p;
+}

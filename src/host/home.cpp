@@ -1,0 +1,34 @@
+#include "host/home.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace sds {
+
+QString HomeDir()
+{
+    const QByteArray env = qgetenv("SDS_HOME");
+    if (!env.isEmpty())
+        return QDir::cleanPath(QString::fromLocal8Bit(env));
+    return ProgramDir();
+}
+
+void SetHomeDir(const QString& dir)
+{
+    qputenv("SDS_HOME", QDir(dir).absolutePath().toLocal8Bit());
+}
+
+QString HomePath(const QString& relative)
+{
+    return QDir(HomeDir()).filePath(relative);
+}
+
+QString ProgramDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+}
+
+} // namespace sds

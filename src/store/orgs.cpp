@@ -1,0 +1,159 @@
+#include "store/orgs.h"
+
+#include "host/home.h"
+#include "host/inifile.h"
+#include "host/pool.h"
+#include "host/sessvar.h"
+#include "host/settings.h"
+#include "store/connection.h"
+#include "store/dberror.h"
+#include "store/query.h"
+#include "store/schema.h"
+#include "store/templates.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace sds {
+
+namespace {
+
+QString systemDatabaseFile()
+{
+    return QDir(HomePath(QStringLiteral("data"))).filePath(QStringLiteral("DM.sqlite"));
+}
+
+QString privateConnectionName()
+{
+    static QAtomicInt n;
+    return QStringLiteral("sds-private-%1").arg(n.fetchAndAddRelaxed(1));
+}
+
+void ensureSetting(const IniFile& ini, const QString& section, const QString& key, const QString& value)
+{
+    if (!ini.hasKey(section, key))
+        ini.write(section, key, value);
+}
+
+} // namespace
+
+void InitHome()
+{
+    const QString home = HomeDir();
+    if (!QDir().mkpath(home))
+        throw DbError(QStringLiteral("cannot create the home folder %1").arg(home));
+    QDir().mkpath(HomePath(QStringLiteral("data")));
+    ensureSetting(settings::HostIni(), QStringLiteral("TEST"), QStringLiteral("debug"), QStringLiteral("0"));
+    ensureSetting(settings::HostIni(), QStringLiteral("User"), QStringLiteral("OrgCode"), QString());
+    ensureSetting(settings::TavoIni(), QStringLiteral("system"), QStringLiteral("NeedTip"), QStringLiteral("1"));
+    if (!settings::TavoFunIni().exists())
+        settings::TavoFunIni().write(QStringLiteral("cannocw"), QStringLiteral("0000"), QStringLiteral("0"));
+    Connection c(privateConnectionName(), Engine::SQLite, systemDatabaseFile());
+    CreateSchema(c, SystemSchema());
+}
+
+QString OrgDatabaseFile(int orgId)
+{
+    return QDir(HomePath(QStringLiteral("data"))).filePath(QStringLiteral("org%1.sqlite").arg(orgId));
+}
+
+int AddOrganisation(const OrgInfo& org, const QString& templatesDir)
+{
+    if (org.code.trimmed().isEmpty() || org.name.trimmed().isEmpty())
+        throw DbError(QStringLiteral("an organisation needs a code and a name"));
+    InitHome();
+    DmLease dm(QStringLiteral("DM"));
+    Connection& sys = dm->ADOConnectionEq();
+    Transaction tx(sys);
+    {
+        Query& q = dm->PubQry();
+        q.Close();
+        q.add(QStringLiteral("select OrgID from tSysOrgInfo where OrgCode = ?"));
+        q.bind(org.code.trimmed());
+        q.Open();
+        if (!q.IsEmpty())
+            throw DbError(QStringLiteral("an organisation with the code %1 is already registered").arg(org.code.trimmed()));
+    }
+    Query& ins = dm->ExecPub();
+    ins.Close();
+    ins.add(QStringLiteral("insert into tSysOrgInfo (OrgCode, OrgName, IsDSH, Nsrsbh, CityCode) values (?, ?, ?, ?, ?)"));
+    ins.bind(org.code.trimmed());
+    ins.bind(org.name.trimmed());
+    ins.bind(org.isDSH.isEmpty() ? QStringLiteral("0") : org.isDSH);
+    ins.bind(org.taxNo.trimmed());
+    ins.bind(org.cityCode.trimmed());
+    ins.ExecSQL();
+    Query& q = dm->PubQry();
+    q.Close();
+    q.add(QStringLiteral("select OrgID from tSysOrgInfo where OrgCode = ?"));
+    q.bind(org.code.trimmed());
+    q.Open();
+    const int id = q.IntField(QStringLiteral("OrgID"));
+
+    const QString file = OrgDatabaseFile(id);
+    const QString tmp = file + QStringLiteral(".new");
+    QFile::remove(tmp);
+    QFile::remove(tmp + QStringLiteral("-wal"));
+    QFile::remove(tmp + QStringLiteral("-shm"));
+    if (QFile::exists(file))
+        throw DbError(QStringLiteral("a database for organisation %1 already exists: %2").arg(id).arg(file));
+    try {
+        {
+            Connection c(privateConnectionName(), Engine::SQLite, tmp);
+            Transaction build(c);
+            CreateSchema(c, OrgSchema());
+            LoadTemplates(c, templatesDir.isEmpty() ? ShippedTemplatesDir() : templatesDir);
+            build.commit();
+            c.execRaw(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            c.execRaw(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        if (!QFile::rename(tmp, file))
+            throw DbError(QStringLiteral("cannot create %1").arg(file));
+        tx.commit();
+    } catch (...) {
+        QFile::remove(tmp);
+        QFile::remove(tmp + QStringLiteral("-wal"));
+        QFile::remove(tmp + QStringLiteral("-shm"));
+        throw;
+    }
+    return id;
+}
+
+QVector<OrgInfo> ListOrganisations()
+{
+    DmLease dm(QStringLiteral("DM"));
+    Query& q = dm->PubQry();
+    q.Close();
+    q.add(QStringLiteral("select OrgID, OrgCode, OrgName, Nsrsbh, IsDSH, CityCode from tSysOrgInfo order by OrgID"));
+    q.Open();
+    QVector<OrgInfo> out;
+    for (q.First(); !q.Eof(); q.Next())
+        out.push_back({q.IntField(QStringLiteral("OrgID")), q.TextField(QStringLiteral("OrgCode")),
+                       q.TextField(QStringLiteral("OrgName")), q.TextField(QStringLiteral("Nsrsbh")),
+                       q.TextField(QStringLiteral("IsDSH")), q.TextField(QStringLiteral("CityCode"))});
+    return out;
+}
+
+OrgInfo GetOrganisation(int orgId)
+{
+    for (const OrgInfo& o : ListOrganisations())
+        if (o.id == orgId)
+            return o;
+    throw DbError(QStringLiteral("no organisation with the id %1").arg(orgId));
+}
+
+void SetSessionOrganisation(const OrgInfo& org)
+{
+    ISessVar& s = getSessVar();
+    s.SetOrgID(org.id);
+    s.SetOrgCode(org.code);
+    s.SetOrgName(org.name);
+    s.SetTaxNo(org.taxNo);
+    s.SetVar(QString::fromLatin1(sv::OrgType), org.isDSH);
+    s.SetVar(QString::fromLatin1(sv::CityCode), org.cityCode);
+}
+
+} // namespace sds

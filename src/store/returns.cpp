@@ -1,0 +1,291 @@
+#include "store/returns.h"
+
+#include "core/clock.h"
+#include "host/debuglog.h"
+#include "host/sessvar.h"
+#include "store/connection.h"
+#include "store/dberror.h"
+#include "store/query.h"
+#include "store/queryhelpers.h"
+
+#include <QVariant>
+
+namespace sds {
+
+namespace {
+
+QString dateTimeText(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// One INSERT … SELECT on its own module; errors are trapped.
+bool copyStep(const QString& statement)
+{
+    try {
+        DmLease dm = DmLease::org();
+        return TryExecSQL(*dm, statement) >= 0;
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("copy step failed: ") + QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+QString rtns()
+{
+    return QString::number(CurRtnsID());
+}
+
+// INSERT … SELECT of a fixed-layout printed table with n value columns.
+bool copyLines(const QString& suffix, int n)
+{
+    QStringList target{QStringLiteral("RtnsID"), QStringLiteral("CRow"), QStringLiteral("RptLine")};
+    QStringList source{rtns(), QStringLiteral("CRow"), QStringLiteral("RptLine")};
+    for (int i = 1; i <= n; ++i) {
+        target << QStringLiteral("v%1").arg(i) << QStringLiteral("col%1").arg(i) << QStringLiteral("IsCalc%1").arg(i);
+        source << QStringLiteral("0") << QStringLiteral("col%1").arg(i) << QStringLiteral("IsCalc%1").arg(i);
+    }
+    return copyStep(QStringLiteral(" insert into tSdsRtns%1 (%2) ").arg(suffix, target.join(QStringLiteral(", "))) +
+                    QStringLiteral("\n select %1 from tSdsRpt%2 ").arg(source.join(QStringLiteral(", ")), suffix));
+}
+
+} // namespace
+
+void ReturnCreator::InitSdsNsrxx()
+{
+    DmLease dm = DmLease::org();
+    const int orgId = GetOrgID();
+    Query& q = dm->PubQry();
+    q.Close();
+    q.add(QStringLiteral(" select Nsrsbh, Nsrmc, PreTaxTypeID from tSdsNsrxx "));
+    q.add(QStringLiteral(" where OrgID = %1 ").arg(orgId));
+    q.Open();
+    if (q.IsEmpty()) {
+        QDate open = clock::today().addYears(-1); // 29 February gives 28 February
+        Query& ins = dm->ExecPub();
+        ins.Close();
+        ins.add(QStringLiteral(" insert into tSdsNsrxx (OrgID, OrgCode, OrgName, Nsrsbh, Nsrmc, OpenDate, CreditMethodID) "));
+        ins.add(QStringLiteral(" values (?, ?, ?, ?, ?, ?, 1) "));
+        ins.bind(orgId);
+        ins.bind(GetOrgCode());
+        ins.bind(GetOrgName());
+        ins.bind(GetTaxNo());
+        ins.bind(GetOrgName());
+        ins.bind(dateTimeText(QDateTime(open, QTime(0, 0))));
+        DebugLog(ins.text());
+        ins.ExecSQL();
+        q.Open();
+    }
+    q.First();
+    PreTaxType = q.FieldByName(QStringLiteral("PreTaxTypeID")).toInt();
+    SetSessText(QString::fromLatin1(sv::NSRSBH), q.TextField(QStringLiteral("Nsrsbh")));
+    SetSessText(QString::fromLatin1(sv::NSRMC), q.TextField(QStringLiteral("Nsrmc")));
+}
+
+bool ReturnCreator::InitHsqjReturns(int year)
+{
+    return makeCurrent(1, year, 0);
+}
+
+bool ReturnCreator::InitYjReturns(int kind, int year, int period)
+{
+    return makeCurrent(kind + 1, year, period);
+}
+
+bool ReturnCreator::InitHsqjRtnsThisPeriod()
+{
+    return makeCurrent(1, CurRtnsYear(), 0);
+}
+
+bool ReturnCreator::InitYjRtnsThisPeriod()
+{
+    return makeCurrent(CurRtnsTypeID(), CurRtnsYear(), CurRtnsPeriod());
+}
+
+bool ReturnCreator::makeCurrent(int type, int year, int period)
+{
+    const int orgId = GetOrgID();
+    if (type == 1)
+        period = 0;
+    // Two workstations may create the same return at once: the unique key lets
+    // only one insert land; the other finds that row on its next attempt.
+    for (int attempt = 1;; ++attempt) {
+        DmLease dm = DmLease::org();
+        Connection& c = dm->ADOConnectionEq();
+        try {
+            Transaction tx(c);
+            Query& q = dm->PubQry();
+            auto lookup = [&] {
+                q.Close();
+                q.add(QStringLiteral(" select RtnsID, RtnsTypeID, RtnsYear, RtnsPeriod from tSdsReturns "));
+                q.add(QStringLiteral(" where OrgID = %1 and RtnsTypeID = %2 and RtnsYear = %3 ").arg(orgId).arg(type).arg(year));
+                if (type != 1)
+                    q.add(QStringLiteral(" and RtnsPeriod = %1 ").arg(period));
+                q.add(QStringLiteral(" order by RtnsID "));
+                q.Open();
+            };
+            lookup();
+            bool isNew = false;
+            if (q.IsEmpty()) {
+                Query& ins = dm->ExecPub();
+                ins.Close();
+                ins.add(QStringLiteral(" insert into tSdsReturns (OrgID, RtnsTypeID, RtnsYear, RtnsPeriod, IsInit, TotalItemCount, OverItemCount, UpdateTime) "));
+                ins.add(QStringLiteral(" values (%1, %2, %3, %4, 0, 0, 0, ?) ").arg(orgId).arg(type).arg(year).arg(period));
+                ins.bind(dateTimeText(clock::now()));
+                DebugLog(ins.text());
+                ins.ExecSQL();
+                lookup();
+                isNew = true;
+            }
+            q.First();
+            SetSessText(QString::fromLatin1(sv::RtnsID), q.TextField(QStringLiteral("RtnsID")));
+            SetSessText(QString::fromLatin1(sv::RtnsTypeID), q.TextField(QStringLiteral("RtnsTypeID")));
+            SetSessText(QString::fromLatin1(sv::RtnsYear), q.TextField(QStringLiteral("RtnsYear")));
+            SetSessText(QString::fromLatin1(sv::RtnsPeriod), q.TextField(QStringLiteral("RtnsPeriod")));
+            if (isNew) {
+                if (type == 1) {
+                    InitReturnsDetail();
+                    InitReturnsModule();
+                    InitReturnsPermitItem();
+                    InitReturnsItem();
+                    InitReturnsItemEditValue();
+                    InitRtnsMItem();
+                    InitRtnsRptVar();
+                    InitRtnsZB();
+                    InitRtnsFB1();
+                    InitRtnsFB2();
+                    InitRtnsFB3();
+                    InitRtnsFB4();
+                    InitRtnsFB5();
+                    InitSmallNewPrefer();
+                    InitRtnsFB7();
+                    InitRtnsFB8();
+                    InitRtnsFB9();
+                    InitRtnsFB10();
+                    InitRtnsFB11BCZL();
+                } else {
+                    InitReturnsDetail();
+                    InitReturnsPermitItem();
+                    InitReturnsItem();
+                    InitReturnsItemEditValue();
+                    InitRtnsYJ();
+                    InitRtnsRptVar();
+                }
+            }
+            tx.commit();
+            return isNew;
+        } catch (const DbError&) {
+            if (attempt >= 3)
+                throw;
+        }
+    }
+}
+
+void ReturnCreator::UpdateCopInfo(int kind)
+{
+    DmLease dm = DmLease::org();
+    ExecSQL(*dm, QStringLiteral(" update tSdsNsrxx set PreTaxTypeID = %1 where OrgID = %2 ").arg(kind).arg(GetOrgID()));
+    PreTaxType = kind;
+}
+
+bool ReturnCreator::InitReturnsDetail()
+{
+    QString sql = QStringLiteral(" insert into tSdsReturnsDetail (RtnsID, RptTableCode, RtnsTypeID, RtnsTblTypeID, RptTableNum, RptTableNumName, RptTableName, RptFileName, ColCount) ") +
+                  QStringLiteral("\n select %1, RptTableCode, RtnsTypeID, RtnsTblTypeID, RptTableNum, RptTableNumName, RptTableName, RptFileName, ColCount ").arg(rtns()) +
+                  QStringLiteral("\n from tSdsRptTable where RtnsTypeID = %1 ").arg(CurRtnsTypeID());
+    if (CurRtnsPeriod() > 0)
+        sql += QStringLiteral(" and RptTableNum = %1 ").arg(CurRtnsPeriod());
+    return copyStep(sql);
+}
+
+bool ReturnCreator::InitReturnsModule()
+{
+    return copyStep(QStringLiteral(" insert into tSdsReturnsModule (RtnsID, ModuleID, ModuleName, ModuleType, MdlOrder, AccCode, ModuleDesc, IsCheck) ") +
+                    QStringLiteral("\n select %1, ModuleID, ModuleName, ModuleType, MdlOrder, AccCode, ModuleDesc, DefCheck from tSdsModule ").arg(rtns()));
+}
+
+bool ReturnCreator::InitReturnsPermitItem()
+{
+    return copyStep(QStringLiteral(" insert into tSdsReturnsPermitItem (RtnsID, PItemCode, PItemTypeID, PermitAmount) ") +
+                    QStringLiteral("\n select %1, PItemCode, PItemTypeID, PItemDefValue from tSdsPermitItem ").arg(rtns()));
+}
+
+bool ReturnCreator::InitReturnsItem()
+{
+    const QString cols = QStringLiteral("ItemCode, ItemOrder, RtnsTypeID, ItemName, ItemTipText, ItemLevel, ItemType, PreItemCode, IsLastLevel, AccCode, IsAccEqual, YesAndKey, YesOrKey, NotAndKey, NotOrKey, LikeOrder, IsSum");
+    return copyStep(QStringLiteral(" insert into tSdsReturnsItem (RtnsID, %1, IsShow, IsOver) ").arg(cols) +
+                    QStringLiteral("\n select %1, %2, IsDefShow, 0 from tSdsItem where RtnsTypeID = %3 ").arg(rtns(), cols).arg(CurRtnsTypeID()));
+}
+
+bool ReturnCreator::InitReturnsItemEditValue()
+{
+    return copyStep(QStringLiteral(" insert into tSdsReturnsItemEditValue (RtnsID, ItemCode, CRow, CCol, CValue, CText) ") +
+                    QStringLiteral("\n select %1, A.ItemCode, A.CRow, A.CCol, A.DefCalcValue, A.DefShowText ").arg(rtns()) +
+                    QStringLiteral("\n from tSdsItemEditValue A, tSdsItem B where A.ItemCode = B.ItemCode ") +
+                    QStringLiteral("\n and A.IsEdit = -1 and B.RtnsTypeID = %1 ").arg(CurRtnsTypeID()));
+}
+
+bool ReturnCreator::InitRtnsMItem()
+{
+    return copyStep(QStringLiteral(" insert into tSdsRtnsMItem (RtnsID, MItemCode, MAmount) select %1, MItemCode, 0 from tSdsMiddleItem ").arg(rtns()));
+}
+
+bool ReturnCreator::InitRtnsRptVar()
+{
+    return copyStep(QStringLiteral(" insert into tSdsReturnsRptVar (RtnsID, RtnsTypeID, RptTableNum, CRow, CCol, VarName) ") +
+                    QStringLiteral("\n select %1, RtnsTypeID, RptTableNum, CRow, CCol, VarName from tSdsRptVar where RtnsTypeID = %2 ")
+                        .arg(rtns()).arg(CurRtnsTypeID()));
+}
+
+bool ReturnCreator::InitRtnsZB() { return copyLines(QStringLiteral("ZB"), 1); }
+bool ReturnCreator::InitRtnsFB1() { return copyLines(QStringLiteral("FB1"), 1); }
+bool ReturnCreator::InitRtnsFB2() { return copyLines(QStringLiteral("FB2"), 1); }
+bool ReturnCreator::InitRtnsFB3() { return copyLines(QStringLiteral("FB3"), 4); }
+bool ReturnCreator::InitRtnsFB4() { return copyLines(QStringLiteral("FB4"), 11); }
+bool ReturnCreator::InitRtnsFB5() { return copyLines(QStringLiteral("FB5"), 1); }
+bool ReturnCreator::InitRtnsFB7() { return copyLines(QStringLiteral("FB7"), 5); }
+bool ReturnCreator::InitRtnsFB8() { return copyLines(QStringLiteral("FB8"), 1); }
+bool ReturnCreator::InitRtnsFB9() { return copyLines(QStringLiteral("FB9"), 7); }
+bool ReturnCreator::InitRtnsFB10() { return copyLines(QStringLiteral("FB10"), 5); }
+bool ReturnCreator::InitRtnsYJ() { return copyLines(QStringLiteral("YJ"), 2); }
+
+bool ReturnCreator::InitSmallNewPrefer()
+{
+    return copyStep(QStringLiteral(" insert into tSdsSmallNewPrefer (RtnsID, IsSmallCop, IsHighNewCop, SmallCopReduce, HighNewCopReduce, IsForbidTrade, AverPeoples, GeneralAsset, TradeTypeID, IsAllowSmall, IsAllowNew) ") +
+                    QStringLiteral("\n select %1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0 ").arg(rtns()));
+}
+
+bool ReturnCreator::InitRtnsFB11BCZL()
+{
+    bool ok = true;
+    const int year = CurRtnsYear();
+    for (int back = 5; back >= 1; --back)
+        ok = copyStep(QStringLiteral(" insert into tSdsRtnsFB11BCZL (RtnsID, HisYear, HisCarryedOver, HisCoveredAmount, ThisCoverAmount, ThereAfterToCover) ") +
+                      QStringLiteral("\n select %1, %2, 0, 0, 0, 0 ").arg(rtns()).arg(year - back)) && ok;
+    return ok;
+}
+
+namespace {
+
+bool navigatorEntry(bool annual)
+{
+    try {
+        ReturnCreator r;
+        r.InitSdsNsrxx();
+        if (annual)
+            r.InitHsqjRtnsThisPeriod();
+        else
+            r.InitYjRtnsThisPeriod();
+        return true;
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("return initialisation failed: ") + QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+} // namespace
+
+bool InitHsqjReturnForNavigator() { return navigatorEntry(true); }
+bool InitYjReturnForNavigator() { return navigatorEntry(false); }
+
+} // namespace sds

@@ -1,0 +1,17 @@
+// main() of every test program: a Qt application object, then GoogleTest.
+#include <gtest/gtest.h>
+
+#ifdef SDS_TEST_WIDGETS
+#include <QApplication>
+using App = QApplication;
+#else
+#include <QCoreApplication>
+using App = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    App app(argc, argv);
+    return RUN_ALL_TESTS();
+}

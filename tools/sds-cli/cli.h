@@ -1,0 +1,57 @@
+#pragma once
+// The command framework of sds-cli. A command is registered by a static
+// CliCommand object in its own file and receives the arguments after its name.
+#include "core/memtable.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace sds::cli {
+
+// A usage error: exit 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// A failure: exit 1 with the message.
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(const QString& m) : std::runtime_error(m.toStdString()) {}
+};
+
+class Args {
+public:
+    explicit Args(QStringList args) : args_(std::move(args)) {}
+    // --name VALUE
+    std::optional<QString> option(const QString& name);
+    QString required(const QString& name);
+    int requiredInt(const QString& name);
+    std::optional<int> intOption(const QString& name);
+    // --name (no value)
+    bool flag(const QString& name);
+    // What is left once the options are taken; fails on unknown options.
+    QStringList positional();
+    void finish(); // fails when anything is left
+
+private:
+    QStringList args_;
+};
+
+struct CliCommand {
+    using Fn = std::function<int(Args&, QTextStream& out)>;
+    CliCommand(const QString& name, const QString& usage, Fn fn);
+};
+
+// Writes rows as TSV (tabs, line breaks and backslashes escaped).
+void PrintRow(QTextStream& out, const QStringList& fields);
+void PrintTable(QTextStream& out, const MemTable& table);
+
+// Session set-up shared by the commands.
+void UseOrganisation(int orgId);           // the organisation into the session
+void UseReturn(int orgId, int rtnsId);     // and the return, as the start dialog sets it
+
+} // namespace sds::cli

@@ -1,0 +1,215 @@
+// sds-cli [--home DIR] COMMAND …
+#include "cli.h"
+
+#include "host/debuglog.h"
+#include "host/home.h"
+#include "host/pool.h"
+#include "host/sessvar.h"
+#include "store/dberror.h"
+#include "store/orgs.h"
+#include "store/query.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <cstdio>
+
+namespace sds::cli {
+
+namespace {
+
+struct Entry {
+    QString usage;
+    CliCommand::Fn fn;
+};
+
+QMap<QString, Entry>& registry()
+{
+    static QMap<QString, Entry> r;
+    return r;
+}
+
+QString escapeField(QString f)
+{
+    f.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    f.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    f.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    f.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return f;
+}
+
+} // namespace
+
+CliCommand::CliCommand(const QString& name, const QString& usage, Fn fn)
+{
+    registry().insert(name, {usage, std::move(fn)});
+}
+
+std::optional<QString> Args::option(const QString& name)
+{
+    const int i = int(args_.indexOf(name));
+    if (i < 0)
+        return std::nullopt;
+    if (i + 1 >= args_.size())
+        throw UsageError((name + " needs a value").toStdString());
+    QString v = args_[i + 1];
+    args_.remove(i, 2);
+    return v;
+}
+
+QString Args::required(const QString& name)
+{
+    auto v = option(name);
+    if (!v)
+        throw UsageError((name + " is required").toStdString());
+    return *v;
+}
+
+std::optional<int> Args::intOption(const QString& name)
+{
+    auto v = option(name);
+    if (!v)
+        return std::nullopt;
+    bool ok = false;
+    int n = v->toInt(&ok);
+    if (!ok)
+        throw UsageError((name + " needs a whole number, not \"" + *v + "\"").toStdString());
+    return n;
+}
+
+int Args::requiredInt(const QString& name)
+{
+    auto v = intOption(name);
+    if (!v)
+        throw UsageError((name + " is required").toStdString());
+    return *v;
+}
+
+bool Args::flag(const QString& name)
+{
+    const int i = int(args_.indexOf(name));
+    if (i < 0)
+        return false;
+    args_.remove(i);
+    return true;
+}
+
+QStringList Args::positional()
+{
+    for (const QString& a : args_)
+        if (a.startsWith(QLatin1String("--")))
+            throw UsageError(("unknown option " + a).toStdString());
+    QStringList out = args_;
+    args_.clear();
+    return out;
+}
+
+void Args::finish()
+{
+    if (!args_.isEmpty())
+        throw UsageError(("unexpected argument " + args_.first()).toStdString());
+}
+
+void PrintRow(QTextStream& out, const QStringList& fields)
+{
+    QStringList f;
+    for (const QString& s : fields)
+        f << escapeField(s);
+    out << f.join(QLatin1Char('\t')) << '\n';
+}
+
+void PrintTable(QTextStream& out, const MemTable& table)
+{
+    QStringList header;
+    for (const MemField& f : table.fields())
+        header << f.name;
+    PrintRow(out, header);
+    for (int r = 0; r < table.recordCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table.fieldCount(); ++c) {
+            const QVariant v = table.value(r, c);
+            row << (v.isNull() ? QString() : v.toString());
+        }
+        PrintRow(out, row);
+    }
+}
+
+void UseOrganisation(int orgId)
+{
+    SetSessionOrganisation(GetOrganisation(orgId));
+}
+
+void UseReturn(int orgId, int rtnsId)
+{
+    UseOrganisation(orgId);
+    DmLease dm(QString::number(orgId));
+    Query& q = dm->PubQry();
+    q.Close();
+    q.add(QStringLiteral("select RtnsID, RtnsTypeID, RtnsYear, RtnsPeriod from tSdsReturns where RtnsID = %1").arg(rtnsId));
+    q.Open();
+    if (q.IsEmpty())
+        throw Failure(QStringLiteral("organisation %1 has no return %2").arg(orgId).arg(rtnsId));
+    SetSessText(QString::fromLatin1(sv::RtnsID), q.TextField(QStringLiteral("RtnsID")));
+    SetSessText(QString::fromLatin1(sv::RtnsTypeID), q.TextField(QStringLiteral("RtnsTypeID")));
+    SetSessText(QString::fromLatin1(sv::RtnsYear), q.TextField(QStringLiteral("RtnsYear")));
+    SetSessText(QString::fromLatin1(sv::RtnsPeriod), q.TextField(QStringLiteral("RtnsPeriod")));
+}
+
+} // namespace sds::cli
+
+using namespace sds::cli;
+
+static void usage(FILE* to)
+{
+    fprintf(to, "usage: sds-cli [--home DIR] COMMAND ...\ncommands:\n");
+    for (auto it = registry().cbegin(); it != registry().cend(); ++it)
+        fprintf(to, "  %s\n", qPrintable(it.value().usage));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QTextStream out(stdout);
+    auto error = [](const QString& m) { fprintf(stderr, "sds-cli: %s\n", m.toUtf8().constData()); };
+    while (!args.isEmpty() && args.first() == QLatin1String("--home")) {
+        if (args.size() < 2) {
+            error(QStringLiteral("--home needs a folder"));
+            return 2;
+        }
+        sds::SetHomeDir(args[1]);
+        args = args.mid(2);
+    }
+    if (args.isEmpty()) {
+        usage(stderr);
+        return 2;
+    }
+    // Commands have one or two words ("init", "org add").
+    QString name = args.first();
+    int words = 1;
+    if (args.size() >= 2 && registry().contains(args[0] + QLatin1Char(' ') + args[1])) {
+        name = args[0] + QLatin1Char(' ') + args[1];
+        words = 2;
+    }
+    if (!registry().contains(name)) {
+        error(QStringLiteral("unknown command: %1").arg(args.first()));
+        usage(stderr);
+        return 2;
+    }
+    sds::ReadDebugFlag();
+    Args rest(args.mid(words));
+    try {
+        const int rc = registry().value(name).fn(rest, out);
+        out.flush();
+        return rc;
+    } catch (const UsageError& e) {
+        out.flush();
+        error(QString::fromUtf8(e.what()));
+        fprintf(stderr, "usage: sds-cli %s\n", qPrintable(registry().value(name).usage));
+        return 2;
+    } catch (const std::exception& e) {
+        out.flush();
+        QString m = QString::fromUtf8(e.what()).trimmed();
+        error(m.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return 1;
+    }
+}
