@@ -9,13 +9,20 @@
 #include "store/query.h"
 #include "store/queryhelpers.h"
 
+#include <optional>
+
 namespace sds {
 
 bool RunEditSaveActions(const QString& itemCode, int fromOrder, int toOrder)
 {
     DmLease list = DmLease::org();
     DmLease run = DmLease::org();
-    Transaction tx(run->ADOConnectionEq());
+    // One transaction for the walk. Inside the caller's none is needed: once
+    // the list is read nothing here throws, and each action is a unit of its own.
+    Connection& c = run->ADOConnectionEq();
+    std::optional<Transaction> tx;
+    if (!c.InTransaction())
+        tx.emplace(c);
 
     Query& q = list->PubQry();
     q.Close();
@@ -48,7 +55,8 @@ bool RunEditSaveActions(const QString& itemCode, int fromOrder, int toOrder)
         if (type == QLatin1String("2"))
             RunBuiltInCalc(*run, code);
     }
-    tx.commit();
+    if (tx)
+        tx->commit();
     return ok;
 }
 

@@ -9,7 +9,7 @@ namespace sds {
 // Runs the actions of `itemCode` whose ExecOrder lies in the half-open window
 // fromOrder ≤ ExecOrder < toOrder, in order, on the current return. Borrows
 // two modules (one reads the list, one runs the actions) and runs as one
-// transaction (a savepoint inside the caller's). A failing stored statement
+// transaction (or inside the caller's). A failing stored statement
 // makes the result false and the walk goes on; a built-in calculation's
 // result is ignored. An error reading the list is passed on (DbError).
 bool RunEditSaveActions(const QString& itemCode, int fromOrder, int toOrder);

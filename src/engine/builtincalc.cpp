@@ -11,7 +11,15 @@ namespace {
 
 using Body = void (*)(TIEqDm&);
 
-const std::pair<const char*, Body> kCalcs[] = {
+struct Calc {
+    const char* code;
+    Body body;
+    // Every calculation reads, then writes one statement, except the overseas
+    // credit, which writes the main table and a middle item.
+    calc::Writes writes = calc::Writes::One;
+};
+
+const Calc kCalcs[] = {
     {"0-001", calc::Profit0001},
     {"1-001", calc::Revenue1001},
     {"1-002", calc::Revenue1002},
@@ -36,7 +44,7 @@ const std::pair<const char*, Body> kCalcs[] = {
     {"6-001", calc::Overseas6001},
     {"6-002", calc::Overseas6002},
     {"6-003", calc::Overseas6003},
-    {"6-004", calc::OverseasCredit6004},
+    {"6-004", calc::OverseasCredit6004, calc::Writes::Several},
     {"9-001", calc::Depreciation9001},
     {"9-003", calc::Depreciation9003},
     {"10-001", calc::Provision10001},
@@ -44,11 +52,11 @@ const std::pair<const char*, Body> kCalcs[] = {
     {"11-002", calc::Investment11002},
 };
 
-Body find(const QString& code)
+const Calc* find(const QString& code)
 {
-    for (const auto& [c, body] : kCalcs)
-        if (code == QLatin1String(c))
-            return body;
+    for (const Calc& c : kCalcs)
+        if (code == QLatin1String(c.code))
+            return &c;
     return nullptr;
 }
 
@@ -57,10 +65,10 @@ Body find(const QString& code)
 bool RunBuiltInCalc(TIEqDm& dm, const QString& code)
 {
     const QString c = code.trimmed();
-    Body body = find(c);
-    if (!body)
+    const Calc* calc = find(c);
+    if (!calc)
         return true;
-    return calc::RunAsUnit(dm, QStringLiteral("calculation ") + c, [&] { body(dm); });
+    return calc::RunAsUnit(dm, QStringLiteral("calculation ") + c, [&] { calc->body(dm); }, calc->writes);
 }
 
 bool IsBuiltInCalc(const QString& code)
@@ -71,8 +79,8 @@ bool IsBuiltInCalc(const QString& code)
 QStringList BuiltInCalcCodes()
 {
     QStringList out;
-    for (const auto& [c, body] : kCalcs)
-        out << QString::fromLatin1(c);
+    for (const Calc& c : kCalcs)
+        out << QString::fromLatin1(c.code);
     return out;
 }
 

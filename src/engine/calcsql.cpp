@@ -16,44 +16,32 @@ QString RtnsText()
 
 RowReader::RowReader() : rtns_(RtnsText()) {}
 
-int RowReader::add(const QString& expr)
+int RowReader::add(const QString& expr, bool required)
 {
     select_ << expr;
+    required_ << required;
     return int(select_.size()) - 1;
 }
 
-QString RowReader::alias(const QString& table, const QStringList& keyConditions)
+int RowReader::single(const QString& table, const QString& column, const QString& keys)
 {
-    const QString key = table + QLatin1Char('|') + keyConditions.join(QLatin1Char('|'));
-    const int known = int(keys_.indexOf(key));
-    const QString a = QStringLiteral("R%1").arg(known >= 0 ? known : keys_.size());
-    if (known < 0) {
-        keys_ << key;
-        from_ << QStringLiteral("%1 %2").arg(table, a);
-        where_ << QStringLiteral("%1.RtnsID = %2").arg(a, rtns_);
-        for (const QString& k : keyConditions)
-            where_ << a + QLatin1Char('.') + k;
-    }
-    return a;
+    return add(QStringLiteral("(select iif(X.%1 is null, 0, X.%1) from %2 X where X.RtnsID = %3 and %4)").arg(column, table, rtns_, keys), true);
 }
 
 int RowReader::line(const QString& table, int crow, const QString& column)
 {
-    return add(alias(table, {QStringLiteral("CRow = %1").arg(crow)}) + QLatin1Char('.') + column);
+    return single(table, column, QStringLiteral("X.CRow = %1").arg(crow));
 }
 
 int RowReader::mitem(const QString& code)
 {
-    return add(alias(QStringLiteral("tSdsRtnsMItem"), {QStringLiteral("MItemCode = ") + QuoteCode(code)}) +
-               QStringLiteral(".MAmount"));
+    return single(QStringLiteral("tSdsRtnsMItem"), QStringLiteral("MAmount"), QStringLiteral("X.MItemCode = ") + QuoteCode(code));
 }
 
 int RowReader::cell(const QString& itemCode, int row, int col)
 {
-    return add(alias(QStringLiteral("tSdsReturnsItemEditValue"),
-                     {QStringLiteral("ItemCode = ") + QuoteCode(itemCode), QStringLiteral("CRow = %1").arg(row),
-                      QStringLiteral("CCol = %1").arg(col)}) +
-               QStringLiteral(".CValue"));
+    return single(QStringLiteral("tSdsReturnsItemEditValue"), QStringLiteral("CValue"),
+                  QStringLiteral("X.ItemCode = %1 and X.CRow = %2 and X.CCol = %3").arg(QuoteCode(itemCode)).arg(row).arg(col));
 }
 
 int RowReader::sum(const QString& table, const QString& expr, const QString& where)
@@ -61,7 +49,7 @@ int RowReader::sum(const QString& table, const QString& expr, const QString& whe
     QString s = QStringLiteral("(select sum(%1) from %2 where RtnsID = %3").arg(expr, table, rtns_);
     if (!where.isEmpty())
         s += QStringLiteral(" and (%1)").arg(where);
-    return add(s + QLatin1Char(')'));
+    return add(s + QLatin1Char(')'), false);
 }
 
 int RowReader::sumLines(const QString& table, int from, int to, const QString& expr)
@@ -71,20 +59,15 @@ int RowReader::sumLines(const QString& table, int from, int to, const QString& e
 
 int RowReader::scalar(const QString& select)
 {
-    return add(QLatin1Char('(') + select + QLatin1Char(')'));
+    return add(QLatin1Char('(') + select + QLatin1Char(')'), false);
 }
 
 QString RowReader::statement() const
 {
     QStringList cols;
     for (int i = 0; i < select_.size(); ++i)
-        cols << QStringLiteral("%1 as F%2").arg(select_[i]).arg(i);
-    QString s = QStringLiteral(" select ") + cols.join(QStringLiteral(", "));
-    if (!from_.isEmpty()) {
-        s += QStringLiteral("\n from ") + from_.join(QStringLiteral(", "));
-        s += QStringLiteral("\n where ") + where_.join(QStringLiteral(" and "));
-    }
-    return s;
+        cols << select_[i] + QStringLiteral(" as F") + QString::number(i);
+    return QStringLiteral(" select ") + cols.join(QStringLiteral(",\n "));
 }
 
 std::optional<QVector<Money>> RowReader::read(TIEqDm& dm) const
@@ -98,8 +81,12 @@ std::optional<QVector<Money>> RowReader::read(TIEqDm& dm) const
     q.First();
     QVector<Money> out;
     out.reserve(select_.size());
-    for (int i = 0; i < select_.size(); ++i)
-        out << Money::fromVariant(q.FieldByName(QStringLiteral("F%1").arg(i)));
+    for (int i = 0; i < select_.size(); ++i) {
+        const QVariant v = q.FieldByName(QStringLiteral("F%1").arg(i));
+        if (required_[i] && v.isNull())
+            return std::nullopt;
+        out << Money::fromVariant(v);
+    }
     return out;
 }
 
@@ -118,15 +105,19 @@ void WriteLines(TIEqDm& dm, const QString& table, const QString& column, const Q
         WriteLine(dm, table, values.first().first, column, values.first().second);
         return;
     }
-    // iif(CRow = a, x, iif(CRow = b, y, z))
-    QString expr = values.last().second.toSql();
-    QStringList rows{QString::number(values.last().first)};
-    for (int i = int(values.size()) - 2; i >= 0; --i) {
+    // iif(CRow = a, x, iif(CRow = b, y, column)) over the range of the lines:
+    // a line in between that is not named keeps its value.
+    QString expr = column;
+    int low = values.first().first, high = low;
+    for (int i = int(values.size()) - 1; i >= 0; --i) {
         expr = QStringLiteral("iif(CRow = %1, %2, %3)").arg(values[i].first).arg(values[i].second.toSql(), expr);
-        rows.prepend(QString::number(values[i].first));
+        low = qMin(low, values[i].first);
+        high = qMax(high, values[i].first);
     }
-    ExecSQL(dm, QStringLiteral(" update %1 set %2 = %3 where RtnsID = %4 and CRow in (%5) ")
-                    .arg(table, column, expr, RtnsText(), rows.join(QStringLiteral(", "))));
+    ExecSQL(dm, QStringLiteral(" update %1 set %2 = %3 where RtnsID = %4 and CRow >= %5 and CRow <= %6 ")
+                    .arg(table, column, expr, RtnsText())
+                    .arg(low)
+                    .arg(high));
 }
 
 void WriteMItem(TIEqDm& dm, const QString& code, Money value)
@@ -135,12 +126,16 @@ void WriteMItem(TIEqDm& dm, const QString& code, Money value)
                     .arg(value.toSql(), RtnsText(), QuoteCode(code)));
 }
 
-bool RunAsUnit(TIEqDm& dm, const QString& what, const std::function<void()>& body)
+bool RunAsUnit(TIEqDm& dm, const QString& what, const std::function<void()>& body, Writes writes)
 {
     try {
-        Transaction tx(dm.ADOConnectionEq());
+        Connection& c = dm.ADOConnectionEq();
+        std::optional<Transaction> tx;
+        if (!c.InTransaction() || writes == Writes::Several || c.engine() == Engine::PostgreSQL)
+            tx.emplace(c);
         body();
-        tx.commit();
+        if (tx)
+            tx->commit();
         return true;
     } catch (const std::exception& e) {
         DebugLog(what + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));

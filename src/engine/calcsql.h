@@ -1,8 +1,8 @@
 #pragma once
 // Building blocks of the built-in calculations: one SELECT that reads every
-// amount a rule needs (single rows joined, so that a missing row gives no
-// result and the rule writes nothing; sums as sub-selects, so that a sum over
-// no rows reads 0), and the UPDATE statements that write the results.
+// amount a rule needs, each as a sub-select (a value of a single row is
+// required: a missing row means the rule writes nothing; a sum over no rows
+// reads 0), and the UPDATE statements that write the results.
 // Statements are written in the stored dialect and run through Query.
 #include "core/money.h"
 #include "host/pool.h"
@@ -37,19 +37,19 @@ public:
     int scalar(const QString& select);
 
     // Runs the SELECT on the module's PubQry: the values in the order they were
-    // asked for, or nothing when a joined row is missing. Errors throw.
+    // asked for, or nothing when a required row is missing. Errors throw.
     std::optional<QVector<Money>> read(TIEqDm& dm) const;
     QString statement() const;
 
 private:
-    int add(const QString& expr);
-    QString alias(const QString& table, const QStringList& keyConditions);
+    int add(const QString& expr, bool required);
+    // A required value of the single row of `table` meeting `keys`: null only
+    // when the row is missing (a null value reads 0).
+    int single(const QString& table, const QString& column, const QString& keys);
 
     QString rtns_;
     QStringList select_;
-    QStringList from_;
-    QStringList where_;
-    QStringList keys_; // table and key conditions of each alias, to reuse an alias
+    QVector<bool> required_;
 };
 
 // UPDATE statements of the calculations (errors throw DbError).
@@ -58,9 +58,15 @@ void WriteLine(TIEqDm& dm, const QString& table, int crow, const QString& column
 void WriteLines(TIEqDm& dm, const QString& table, const QString& column, const QVector<std::pair<int, Money>>& values);
 void WriteMItem(TIEqDm& dm, const QString& code, Money value);
 
-// Runs `body` as one unit on the module's connection: a transaction, or a
-// savepoint inside the caller's. Returns true when it ran; an error undoes
-// the unit, is logged in debug mode and gives false.
-bool RunAsUnit(TIEqDm& dm, const QString& what, const std::function<void()>& body);
+// How much a unit writes: one statement is atomic by itself; several need a
+// transaction (a savepoint inside the caller's) to land together.
+enum class Writes { One, Several };
+
+// Runs `body` as one unit on the module's connection and returns true when it
+// ran; an error undoes what the unit wrote, is logged in debug mode and gives
+// false. A transaction is begun when the connection has none, and inside the
+// caller's a savepoint when the unit writes several statements or the engine
+// is PostgreSQL (where a failing statement would end the caller's transaction).
+bool RunAsUnit(TIEqDm& dm, const QString& what, const std::function<void()>& body, Writes writes = Writes::Several);
 
 } // namespace sds::calc

@@ -21,7 +21,7 @@ const QString FB11 = QStringLiteral("tSdsRtnsFB11");
 
 // The middle items "901" … "906": codes of exactly three characters from
 // "901" to "906" compared as text.
-const QString kM901to906 = QStringLiteral("MItemCode in ('901', '902', '903', '904', '905', '906')");
+const QString kM901to906 = QStringLiteral("MItemCode >= '901' and MItemCode <= '906' and MItemCode like '___'");
 
 struct Lines {
     const QString& table;
@@ -59,7 +59,7 @@ Money positive(Money m) { return m > Money() ? m : Money(); }
 void Profit0001(TIEqDm& dm)
 {
     RowReader r;
-    r.line(ZB, 18); // the target: no line, no result
+    r.line(ZB, 18); // the target: no line, nothing to write
     const int m101 = r.mitem(QStringLiteral("101"));
     const int m201 = r.mitem(QStringLiteral("201"));
     const int m103 = r.mitem(QStringLiteral("103"));

@@ -291,11 +291,22 @@ TEST_F(CalcTest, OverseasCreditFollowsTheCreditMethod)
 
 TEST_F(CalcTest, AFailingCalculationWritesNothingOfIt)
 {
-    sql(QStringLiteral("insert into tSdsRtnsFB6 (RtnsID, ThisYearTaxCredit) values (%1, 10)").arg(rtns));
+    sql(QStringLiteral("insert into tSdsRtnsFB6 (RtnsID, ThisYearTaxCredit, OverseasGains) values (%1, 10, 7)").arg(rtns));
     sql(QStringLiteral("create trigger refuse604 before update on tSdsRtnsMItem when new.MItemCode = '604' "
                        "begin select raise(abort, 'refused'); end"));
     EXPECT_FALSE(run("6-004"));
     EXPECT_EQ(line(ZB, 37), Money()); // written first, undone with the rest
+
+    // Inside the caller's transaction too, and the caller's work stays.
+    {
+        DmLease dm = DmLease::org();
+        Transaction tx(dm->ADOConnectionEq());
+        EXPECT_FALSE(RunBuiltInCalc(*dm, QStringLiteral("6-004")));
+        EXPECT_TRUE(RunBuiltInCalc(*dm, QStringLiteral("6-001")));
+        tx.commit();
+    }
+    EXPECT_EQ(line(ZB, 37), Money());
+    EXPECT_EQ(mitem(QStringLiteral("601")), M("7"));
 }
 
 TEST_F(CalcTest, UnknownCodeRunsNothingAndSucceeds)
