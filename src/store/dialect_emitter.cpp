@@ -14,6 +14,8 @@
 #include "store/dialect.h"
 #include "store/schema.h"
 
+#include <QHash>
+
 namespace sds::dialect {
 
 namespace {
@@ -36,6 +38,41 @@ bool eq(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The schema by lower-case names, for looking up column types quickly.
+struct SchemaIndex {
+    QHash<QString, const TableDef*> tables;
+    QHash<const TableDef*, QHash<QString, const Column*>> columns;
+    SchemaIndex()
+    {
+        for (const auto* schema : {&OrgSchema(), &SystemSchema()}) {
+            for (const TableDef& t : *schema) {
+                tables.insert(t.name.toLower(), &t);
+                auto& cols = columns[&t];
+                for (const Column& c : t.columns)
+                    cols.insert(c.name.toLower(), &c);
+            }
+        }
+    }
+};
+
+const SchemaIndex& schemaIndex()
+{
+    static const SchemaIndex index;
+    return index;
+}
+
+const TableDef* tableDef(const QString& name)
+{
+    return schemaIndex().tables.value(name.toLower());
+}
+
+const Column* columnOf(const TableDef* t, const QString& name)
+{
+    const auto& index = schemaIndex().columns;
+    const auto it = index.constFind(t);
+    return it == index.constEnd() ? nullptr : it->value(name.toLower());
+}
+
 // The tables a query part can see: (alias or name, table definition).
 struct ScopeTable {
     QString key;
@@ -52,7 +89,7 @@ void collectTables(const TableRef* r, std::vector<ScopeTable>& out)
 {
     switch (r->kind) {
     case TableRef::Kind::Table:
-        out.push_back({r->alias.isEmpty() ? r->name.text : r->alias.text, r->name.text, FindTable(r->name.text)});
+        out.push_back({r->alias.isEmpty() ? r->name.text : r->alias.text, r->name.text, tableDef(r->name.text)});
         break;
     case TableRef::Kind::Subquery:
         out.push_back({r->alias.text, QString(), nullptr});
@@ -182,12 +219,12 @@ private:
             if (!col->qual.isEmpty()) {
                 for (const ScopeTable& t : s->tables) {
                     if (eq(t.key, col->qual) || (!t.name.isEmpty() && eq(t.name, col->qual)))
-                        return t.def ? t.def->column(col->text) : nullptr;
+                        return t.def ? columnOf(t.def, col->text) : nullptr;
                 }
             } else {
                 for (const ScopeTable& t : s->tables)
                     if (t.def)
-                        if (const Column* c = t.def->column(col->text))
+                        if (const Column* c = columnOf(t.def, col->text))
                             return c;
             }
         }
@@ -842,8 +879,8 @@ private:
                 // An unqualified column belongs to the first table that has
                 // it; when no table is known to have it, to the first table.
                 for (size_t i = 0; i < tables.size() && found < 0; ++i) {
-                    const TableDef* def = tables[i]->kind == TableRef::Kind::Table ? FindTable(tables[i]->name.text) : nullptr;
-                    if (def && def->column(item.column.text))
+                    const TableDef* def = tables[i]->kind == TableRef::Kind::Table ? tableDef(tables[i]->name.text) : nullptr;
+                    if (def && columnOf(def, item.column.text))
                         found = int(i);
                 }
                 if (found < 0)
@@ -878,7 +915,7 @@ private:
         Scope sc;
         for (const TableRef* r : tables)
             sc.tables.push_back({refKey(r), r->kind == TableRef::Kind::Table ? r->name.text : QString(),
-                                 r->kind == TableRef::Kind::Table ? FindTable(r->name.text) : nullptr});
+                                 r->kind == TableRef::Kind::Table ? tableDef(r->name.text) : nullptr});
 
         QString out = QStringLiteral("UPDATE ") + ident(t->name);
         if (!t->alias.isEmpty())
@@ -911,7 +948,7 @@ private:
     QString del(const Statement& st)
     {
         Scope sc;
-        sc.tables.push_back({st.alias.isEmpty() ? st.table.text : st.alias.text, st.table.text, FindTable(st.table.text)});
+        sc.tables.push_back({st.alias.isEmpty() ? st.table.text : st.alias.text, st.table.text, tableDef(st.table.text)});
         QString out = QStringLiteral("DELETE FROM ") + ident(st.table);
         if (!st.alias.isEmpty())
             out += QStringLiteral(" AS ") + ident(st.alias);

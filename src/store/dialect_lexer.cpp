@@ -2,6 +2,9 @@
 
 #include "store/dialect.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace sds::dialect {
 
 namespace {
@@ -21,6 +24,34 @@ bool isDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
+// Every word the parser tests for, in upper case and sorted.
+const char* const kKeywords[] = {
+    "ALL", "AND", "AS", "ASC", "BETWEEN", "BY", "CASE", "CAST", "CROSS", "DELETE", "DESC", "DISTINCT",
+    "DISTINCTROW", "DOUBLE", "ELSE", "END", "EQV", "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FROM", "FULL",
+    "GROUP", "HAVING", "IMP", "IN", "INNER", "INSERT", "INTERSECT", "INTO", "IS", "JOIN", "LEFT", "LIKE",
+    "LIMIT", "MINUS", "MOD", "NOT", "NULL", "OFFSET", "ON", "OR", "ORDER", "OUTER", "PARAMETERS", "PIVOT",
+    "PRECISION", "RIGHT", "SELECT", "SET", "THEN", "TOP", "TRANSFORM", "TRUE", "UNION", "UPDATE", "VALUES",
+    "WHEN", "WHERE", "XOR"};
+
+// The keyword the word at s[start, start + len) spells, letter case ignored.
+const char* keyword(const QString& s, int start, int len)
+{
+    char buf[16];
+    if (len >= int(sizeof buf))
+        return nullptr;
+    for (int k = 0; k < len; ++k) {
+        const char16_t c = s[start + k].unicode();
+        if (c >= 128)
+            return nullptr;
+        buf[k] = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    buf[len] = 0;
+    const auto* end = std::end(kKeywords);
+    const auto* it = std::lower_bound(std::begin(kKeywords), end, buf,
+                                      [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    return it != end && std::strcmp(*it, buf) == 0 ? *it : nullptr;
+}
+
 [[noreturn]] void fail(const QString& what, int pos)
 {
     throw DialectError(QStringLiteral("%1 (at position %2)").arg(what).arg(pos));
@@ -34,7 +65,7 @@ std::vector<Token> Tokenize(const QString& s)
     out.reserve(s.size() / 3 + 4);
     const int n = int(s.size());
     int i = 0;
-    auto push = [&](Tok t, QString text, int pos) { out.push_back(Token{t, std::move(text), pos}); };
+    auto push = [&](Tok t, QString text, int pos) { out.push_back(Token{t, std::move(text), nullptr, pos}); };
     while (i < n) {
         const QChar c = s[i];
         if (c.isSpace()) {
@@ -56,6 +87,7 @@ std::vector<Token> Tokenize(const QString& s)
             while (i < n && isNameChar(s[i]))
                 ++i;
             push(Tok::Word, s.mid(start, i - start), start);
+            out.back().upper = keyword(s, start, i - start);
             continue;
         }
         if (isDigit(c) || (c == QLatin1Char('.') && isDigit(next))) {

@@ -1,6 +1,7 @@
 #pragma once
 // Tokens of a statement in the stored dialect. Internal to the translator.
 #include <QString>
+#include <cstring>
 #include <vector>
 
 namespace sds::dialect {
@@ -18,14 +19,14 @@ enum class Tok {
 struct Token {
     Tok type = Tok::End;
     QString text;
+    // Word: the text in upper case when it is short plain ASCII (every
+    // keyword is), else null; points into a static table.
+    const char* upper = nullptr;
     int pos = 0; // offset in the statement
 
     bool isOp(const char* op) const { return type == Tok::Op && text == QLatin1String(op); }
-    // A bare word equal to the keyword (letter case ignored).
-    bool isWord(const char* kw) const
-    {
-        return type == Tok::Word && text.compare(QLatin1String(kw), Qt::CaseInsensitive) == 0;
-    }
+    // A bare word equal to the keyword (given in upper case).
+    bool isWord(const char* kw) const { return upper && std::strcmp(upper, kw) == 0; }
 };
 
 // Splits a statement into tokens (the last one is End). Throws DialectError

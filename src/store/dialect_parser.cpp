@@ -7,11 +7,13 @@
 
 #include "store/dialect.h"
 
+
 namespace sds::dialect {
 
 namespace {
 
-bool reservedWord(const QString& w)
+// Words that are never names.
+bool reservedWord(const Token& t)
 {
     static const char* const words[] = {
         "SELECT", "FROM", "WHERE", "GROUP", "BY", "HAVING", "ORDER", "UNION", "ALL", "INSERT", "INTO",
@@ -19,8 +21,10 @@ bool reservedWord(const QString& w)
         "EXISTS", "AS", "ON", "JOIN", "INNER", "LEFT", "RIGHT", "OUTER", "CROSS", "FULL", "CASE", "WHEN",
         "THEN", "ELSE", "END", "MOD", "TRUE", "FALSE", "LIMIT", "OFFSET", "DISTINCT", "DISTINCTROW", "TOP",
         "ASC", "DESC", "ESCAPE"};
-    for (const char* k : words)
-        if (w.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+    if (t.type != Tok::Word || !t.upper)
+        return false;
+    for (const char* w : words)
+        if (std::strcmp(w, t.upper) == 0)
             return true;
     return false;
 }
@@ -106,7 +110,7 @@ private:
 
     bool isNameToken(const Token& t) const
     {
-        return t.type == Tok::QuotedName || (t.type == Tok::Word && !reservedWord(t.text));
+        return t.type == Tok::QuotedName || (t.type == Tok::Word && !reservedWord(t));
     }
     Name takeName(const char* what)
     {
@@ -239,7 +243,7 @@ private:
                 ++i_;
             } else if (t.isWord("INNER") || t.isWord("LEFT") || t.isWord("RIGHT") || t.isWord("FULL") ||
                        t.isWord("CROSS")) {
-                type = t.text.toUpper();
+                type = QString::fromLatin1(t.upper);
                 ++i_;
                 acceptWord("OUTER");
                 expectWord("JOIN");
@@ -647,7 +651,7 @@ private:
         if (t.isWord("CAST") && peek(1).isOp("("))
             return parseCast();
         // Left( and Right( are the text functions, not joins.
-        if (reservedWord(t.text) && !((t.isWord("LEFT") || t.isWord("RIGHT")) && peek(1).isOp("(")))
+        if (reservedWord(t) && !((t.isWord("LEFT") || t.isWord("RIGHT")) && peek(1).isOp("(")))
             fail(QStringLiteral("expected a value"), t);
         return parseNameExpr();
     }
