@@ -33,7 +33,7 @@ struct WindowCase {
 
 } // namespace
 
-TEST_F(ActionsTest, RunsTheHalfOpenWindowInOrder)
+TEST_P(ActionsTest, RunsTheHalfOpenWindowInOrder)
 {
     const WindowCase cases[] = {
         {"late window", {20, 1, 12, 5}, 12, 999, "1220"},
@@ -53,12 +53,12 @@ TEST_F(ActionsTest, RunsTheHalfOpenWindowInOrder)
     }
 }
 
-TEST_F(ActionsTest, NoActionsRunsNothingAndSucceeds)
+TEST_P(ActionsTest, NoActionsRunsNothingAndSucceeds)
 {
     EXPECT_TRUE(RunEditSaveActions(QStringLiteral("77"), 1, 999));
 }
 
-TEST_F(ActionsTest, AFailingStatementMakesTheResultFalseAndTheWalkGoesOn)
+TEST_P(ActionsTest, AFailingStatementMakesTheResultFalseAndTheWalkGoesOn)
 {
     addAction(QStringLiteral("F"), 1, QStringLiteral("F-1"), QStringLiteral("1"), trace(1));
     addAction(QStringLiteral("F"), 2, QStringLiteral("F-2"), QStringLiteral("1"), QStringLiteral("update tNoSuchTable set x = 1"));
@@ -67,7 +67,7 @@ TEST_F(ActionsTest, AFailingStatementMakesTheResultFalseAndTheWalkGoesOn)
     EXPECT_EQ(mitem(QStringLiteral("101")), M("103"));
 }
 
-TEST_F(ActionsTest, PlaceholdersInAnyCaseBlankStatementsAndOtherTypes)
+TEST_P(ActionsTest, PlaceholdersInAnyCaseBlankStatementsAndOtherTypes)
 {
     // Both placeholders replaced, one of them in lower case; the row filter
     // uses a third spelling.
@@ -80,7 +80,7 @@ TEST_F(ActionsTest, PlaceholdersInAnyCaseBlankStatementsAndOtherTypes)
     EXPECT_EQ(mitem(QStringLiteral("102")), Money::fromInt(2 * rtns));
 }
 
-TEST_F(ActionsTest, TypeTwoRunsTheBuiltInCalculation)
+TEST_P(ActionsTest, TypeTwoRunsTheBuiltInCalculation)
 {
     setLine(QStringLiteral("tSdsRtnsFB1"), 18, QStringLiteral("v1"), M("10.5"));
     setLine(QStringLiteral("tSdsRtnsFB1"), 20, QStringLiteral("v1"), M("2"));
@@ -89,7 +89,7 @@ TEST_F(ActionsTest, TypeTwoRunsTheBuiltInCalculation)
     EXPECT_EQ(mitem(QStringLiteral("102")), M("12.5"));
 }
 
-TEST_F(ActionsTest, ActionsOfOneReturnLeaveOthersAlone)
+TEST_P(ActionsTest, ActionsOfOneReturnLeaveOthersAlone)
 {
     const int first = rtns;
     const int second = openAnnual(2024);
@@ -99,7 +99,7 @@ TEST_F(ActionsTest, ActionsOfOneReturnLeaveOthersAlone)
     EXPECT_EQ(money(QStringLiteral("select MAmount from tSdsRtnsMItem where RtnsID = %1 and MItemCode = '101'").arg(first)), M("0"));
 }
 
-TEST_F(ActionsTest, AnUnreadableListIsPassedOnAndNothingRuns)
+TEST_P(ActionsTest, AnUnreadableListIsPassedOnAndNothingRuns)
 {
     addAction(QStringLiteral("X"), 1, QStringLiteral("X-1"), QStringLiteral("1"), trace(1));
     sql(QStringLiteral("alter table tSdsActionList rename to tSdsActionListGone"));
@@ -111,7 +111,7 @@ TEST_F(ActionsTest, AnUnreadableListIsPassedOnAndNothingRuns)
     EXPECT_EQ(mitem(QStringLiteral("101")), M("1"));
 }
 
-TEST_F(ActionsTest, DebugModeLogsTheListQueryAndEachAction)
+TEST_P(ActionsTest, DebugModeLogsTheListQueryAndEachAction)
 {
     addAction(QStringLiteral("L"), 1, QStringLiteral("L-1"), QStringLiteral("1"), trace(1));
     addAction(QStringLiteral("L"), 2, QStringLiteral("5-005"), QStringLiteral("2"), QString());
@@ -128,3 +128,5 @@ TEST_F(ActionsTest, DebugModeLogsTheListQueryAndEachAction)
     EXPECT_TRUE(log.contains(QStringLiteral("MAmount * 100 + 1 where RtnsID = %1 ").arg(rtns)));
     EXPECT_TRUE(log.contains(QStringLiteral("action 5-005")));
 }
+
+SDS_ENGINE_SUITE(ActionsTest);

@@ -49,7 +49,7 @@ struct SumCase {
 
 } // namespace
 
-TEST_F(CalcTest, MiddleItemsSumTheirLines)
+TEST_P(CalcTest, MiddleItemsSumTheirLines)
 {
     const SumCase cases[] = {
         // lines 12 and 17 lie outside the ranges 8..11 and 13..16
@@ -91,7 +91,7 @@ TEST_F(CalcTest, MiddleItemsSumTheirLines)
     }
 }
 
-TEST_F(CalcTest, ListSumsOverOverseasAndInvestmentRows)
+TEST_P(CalcTest, ListSumsOverOverseasAndInvestmentRows)
 {
     EXPECT_TRUE(run("6-001"));
     EXPECT_EQ(mitem(QStringLiteral("601")), Money()); // no rows: 0
@@ -108,7 +108,7 @@ TEST_F(CalcTest, ListSumsOverOverseasAndInvestmentRows)
     EXPECT_EQ(mitem(QStringLiteral("1102")), M("-1"));
 }
 
-TEST_F(CalcTest, ProfitLineIncludesFairValueGains)
+TEST_P(CalcTest, ProfitLineIncludesFairValueGains)
 {
     setMItem(QStringLiteral("101"), M("1000"));
     setMItem(QStringLiteral("201"), M("300"));
@@ -130,7 +130,7 @@ TEST_F(CalcTest, ProfitLineIncludesFairValueGains)
     EXPECT_EQ(line(ZB, 18), M("824"));
 }
 
-TEST_F(CalcTest, RecalcProfitAndRevenueReturnTheirFigures)
+TEST_P(CalcTest, RecalcProfitAndRevenueReturnTheirFigures)
 {
     setLine(FB1, 8, V1, M("500"));
     setLine(FB1, 18, V1, M("20"));
@@ -147,7 +147,7 @@ struct LossCase {
     QVector<const char*> expected;   // v10 of lines 8..13
 };
 
-TEST_F(CalcTest, LossCarryForwardCoversTheOldestLossesFirst)
+TEST_P(CalcTest, LossCarryForwardCoversTheOldestLossesFirst)
 {
     const LossCase cases[] = {
         {"issue example", "50000", {{"-30000", "0"}, {"-40000", "10000"}, {"0", "0"}, {"0", "0"}, {"0", "0"}},
@@ -177,7 +177,7 @@ TEST_F(CalcTest, LossCarryForwardCoversTheOldestLossesFirst)
     }
 }
 
-TEST_F(CalcTest, LossCarryForwardNeedsAllFiveYears)
+TEST_P(CalcTest, LossCarryForwardNeedsAllFiveYears)
 {
     setLine(FB4, 13, QStringLiteral("v4"), M("50000"));
     setLine(FB4, 8, QStringLiteral("v4"), M("-30000"));
@@ -195,7 +195,7 @@ struct ChoiceCase {
     const char *l38, *l39, *l41, *l42;
 };
 
-TEST_F(CalcTest, ReductionChoiceKeepsTheLargestCappedAtTheTax)
+TEST_P(CalcTest, ReductionChoiceKeepsTheLargestCappedAtTheTax)
 {
     const ChoiceCase cases[] = {
         {"tie goes to S, capped", "1000", "1000", "0", "0", "600", "600", "0", "0", "0"},
@@ -232,7 +232,7 @@ struct CapCase {
     const char* expected;
 };
 
-TEST_F(CalcTest, CappedReductionTakesWhatTheOtherReductionsLeave)
+TEST_P(CalcTest, CappedReductionTakesWhatTheOtherReductionsLeave)
 {
     const CapCase cases[] = {
         {"zero amount", "0", "1000", "0", "50", "0"},
@@ -258,7 +258,7 @@ struct CreditCase {
     const char* expected[4];
 };
 
-TEST_F(CalcTest, TaxCreditsAreTakenInOrderUpToTheTaxLeft)
+TEST_P(CalcTest, TaxCreditsAreTakenInOrderUpToTheTaxLeft)
 {
     const CreditCase cases[] = {
         {"issue example", "1000", "200", {"500", "400", "100", "50"}, {"500", "300", "0", "0"}},
@@ -277,7 +277,7 @@ TEST_F(CalcTest, TaxCreditsAreTakenInOrderUpToTheTaxLeft)
     }
 }
 
-TEST_F(CalcTest, OverseasCreditFollowsTheCreditMethod)
+TEST_P(CalcTest, OverseasCreditFollowsTheCreditMethod)
 {
     sql(QStringLiteral("insert into tSdsRtnsFB6 (RtnsID, ThisYearTaxCredit, CreditPriorIncome, FixedRateCredit) values (%1, 10, 1, 100), (%1, 20, 2, 200)").arg(rtns));
     EXPECT_TRUE(run("6-004"));
@@ -289,11 +289,17 @@ TEST_F(CalcTest, OverseasCreditFollowsTheCreditMethod)
     EXPECT_EQ(mitem(QStringLiteral("604")), M("300"));
 }
 
-TEST_F(CalcTest, AFailingCalculationWritesNothingOfIt)
+TEST_P(CalcTest, AFailingCalculationWritesNothingOfIt)
 {
     sql(QStringLiteral("insert into tSdsRtnsFB6 (RtnsID, ThisYearTaxCredit, OverseasGains) values (%1, 10, 7)").arg(rtns));
-    sql(QStringLiteral("create trigger refuse604 before update on tSdsRtnsMItem when new.MItemCode = '604' "
-                       "begin select raise(abort, 'refused'); end"));
+    if (postgres()) {
+        sql(QStringLiteral("create function refuse604() returns trigger as $$ begin if new.MItemCode = '604' then "
+                           "raise exception 'refused'; end if; return new; end $$ language plpgsql"));
+        sql(QStringLiteral("create trigger refuse604 before update on tSdsRtnsMItem for each row execute function refuse604()"));
+    } else {
+        sql(QStringLiteral("create trigger refuse604 before update on tSdsRtnsMItem when new.MItemCode = '604' "
+                           "begin select raise(abort, 'refused'); end"));
+    }
     EXPECT_FALSE(run("6-004"));
     EXPECT_EQ(line(ZB, 37), Money()); // written first, undone with the rest
 
@@ -309,10 +315,12 @@ TEST_F(CalcTest, AFailingCalculationWritesNothingOfIt)
     EXPECT_EQ(mitem(QStringLiteral("601")), M("7"));
 }
 
-TEST_F(CalcTest, UnknownCodeRunsNothingAndSucceeds)
+TEST_P(CalcTest, UnknownCodeRunsNothingAndSucceeds)
 {
     EXPECT_TRUE(run("12-345"));
     EXPECT_TRUE(run(""));
     EXPECT_FALSE(IsBuiltInCalc(QStringLiteral("12-345")));
     EXPECT_TRUE(IsBuiltInCalc(QStringLiteral(" 4-003 ")));
 }
+
+SDS_ENGINE_SUITE(CalcTest);

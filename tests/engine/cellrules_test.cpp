@@ -43,7 +43,7 @@ protected:
 
 } // namespace
 
-TEST_F(CellRulesTest, OneCellStopsAtTheFirstFailure)
+TEST_P(CellRulesTest, OneCellStopsAtTheFirstFailure)
 {
     EXPECT_FALSE(RunCellRules(item, QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("55")));
     EXPECT_EQ(zb(21), Money()); // never ran
@@ -57,7 +57,7 @@ TEST_F(CellRulesTest, OneCellStopsAtTheFirstFailure)
     EXPECT_TRUE(RunCellRules(item, QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("1")));
 }
 
-TEST_F(CellRulesTest, OneCellRefusesAValueThatIsNotANumber)
+TEST_P(CellRulesTest, OneCellRefusesAValueThatIsNotANumber)
 {
     setLine(QStringLiteral("tSdsRtnsZB"), 22, QStringLiteral("v1"), M("7"));
     EXPECT_FALSE(RunCellRules(item, QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("0 where 1 = 0; delete from tSdsRtnsZB")));
@@ -69,7 +69,7 @@ TEST_F(CellRulesTest, OneCellRefusesAValueThatIsNotANumber)
     EXPECT_EQ(zb(22), M("1000.5"));
 }
 
-TEST_F(CellRulesTest, EditedCellsGoOnAfterAFailure)
+TEST_P(CellRulesTest, EditedCellsGoOnAfterAFailure)
 {
     MapSheet sheet;
     sheet.numbers[{2, 2}] = 55;
@@ -87,7 +87,7 @@ TEST_F(CellRulesTest, EditedCellsGoOnAfterAFailure)
     EXPECT_EQ(zb(22), M("-0.125"));
 }
 
-TEST_F(CellRulesTest, EditedCellWithoutANumberFails)
+TEST_P(CellRulesTest, EditedCellWithoutANumberFails)
 {
     MapSheet sheet;
     sheet.numbers[{3, 2}] = std::numeric_limits<double>::quiet_NaN();
@@ -95,7 +95,7 @@ TEST_F(CellRulesTest, EditedCellWithoutANumberFails)
     EXPECT_EQ(zb(22), Money());
 }
 
-TEST_F(CellRulesTest, ListRunsTheRulesWithoutAValue)
+TEST_P(CellRulesTest, ListRunsTheRulesWithoutAValue)
 {
     addCellRule(QStringLiteral("03-202"), 15, 3, 1,
                 QStringLiteral("update tSdsRtnsZB set v1 = 15 where RtnsID = @RtnsID and CRow = 24"));
@@ -105,3 +105,5 @@ TEST_F(CellRulesTest, ListRunsTheRulesWithoutAValue)
     EXPECT_EQ(zb(24), M("15"));
     EXPECT_TRUE(RunCellRuleList({QStringLiteral("03-202,15"), QStringLiteral("03-202,15,3")}));
 }
+
+SDS_ENGINE_SUITE(CellRulesTest);

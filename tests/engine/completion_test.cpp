@@ -38,7 +38,7 @@ QStringList counting(int from, int to, int step)
 
 } // namespace
 
-TEST_F(CompletionTest, SetItemOverMarksTheItemAndRemembersIt)
+TEST_P(CompletionTest, SetItemOverMarksTheItemAndRemembersIt)
 {
     EXPECT_TRUE(SetItemOver(QStringLiteral("03-202")));
     EXPECT_EQ(over(QStringLiteral("03-202")), -1);
@@ -55,7 +55,7 @@ TEST_F(CompletionTest, SetItemOverMarksTheItemAndRemembersIt)
     EXPECT_EQ(over(QStringLiteral("01-201")), 0);
 }
 
-TEST_F(CompletionTest, CountsShownItemsOfLevelTwoAndTypeTwo)
+TEST_P(CompletionTest, CountsShownItemsOfLevelTwoAndTypeTwo)
 {
     sql(QStringLiteral("delete from tSdsReturnsItem where RtnsID = %1").arg(rtns));
     for (int i = 0; i < 20; ++i)
@@ -71,7 +71,7 @@ TEST_F(CompletionTest, CountsShownItemsOfLevelTwoAndTypeTwo)
     EXPECT_EQ(CompletionPercent(note.total, note.over), 25);
 }
 
-TEST_F(CompletionTest, WorkNoteNamesTheLastItem)
+TEST_P(CompletionTest, WorkNoteNamesTheLastItem)
 {
     EXPECT_EQ(ReadWorkNote().lastItemName, QString());
     SetItemOver(QStringLiteral("01-202"));
@@ -80,7 +80,7 @@ TEST_F(CompletionTest, WorkNoteNamesTheLastItem)
     EXPECT_EQ(ReadWorkNote().lastItemName, QString());
 }
 
-TEST_F(CompletionTest, DataInitFlagRoundTrips)
+TEST_P(CompletionTest, DataInitFlagRoundTrips)
 {
     EXPECT_FALSE(CheckSdsDataInit());
     SetRtnsDataInit(true);
@@ -90,7 +90,7 @@ TEST_F(CompletionTest, DataInitFlagRoundTrips)
     EXPECT_FALSE(CheckSdsDataInit());
 }
 
-TEST_F(CompletionTest, TaxFiguresAreRoundedAndEachReadStandsAlone)
+TEST_P(CompletionTest, TaxFiguresAreRoundedAndEachReadStandsAlone)
 {
     setLine(QStringLiteral("tSdsRtnsZB"), 18, QStringLiteral("v1"), M("100.255"));
     setLine(QStringLiteral("tSdsRtnsZB"), 30, QStringLiteral("v1"), M("-0.005"));
@@ -143,3 +143,5 @@ TEST(Animation, ProgressBar)
         EXPECT_EQ(p.openCount, c.open);
     }
 }
+
+SDS_ENGINE_SUITE(CompletionTest);

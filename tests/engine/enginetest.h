@@ -1,19 +1,27 @@
 #pragma once
 // The engine tests' fixture: a throwaway home with one organisation built
 // from the shared template fixture plus tests/fixtures/engine, and an annual
-// return made current. Values are set and read back with the SQLite C API,
-// independently of the store under test.
+// return made current. It runs on SQLite and on a throwaway PostgreSQL server
+// (the organisation's pool mapped there by ConnPool.ini); values are set and
+// read back through a connection of their own, independently of the store
+// under test (the SQLite C API, or a second PostgreSQL connection).
+#include "pgserver.h"
 #include "testsupport.h"
 
 #include "core/money.h"
 #include "core/textutil.h"
+#include "host/inifile.h"
+#include "host/home.h"
 #include "host/pool.h"
 #include "host/sessvar.h"
 #include "store/connection.h"
+#include "store/dberror.h"
 #include "store/orgs.h"
 #include "store/returns.h"
+#include "store/schema.h"
 #include "store/templates.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -33,18 +41,58 @@ inline Money M(const char* text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
-class EngineTest : public ::testing::Test {
+// One PostgreSQL server for the whole program, started at the first test that
+// needs it, with a database holding the templates that each test copies.
+class PgEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { server_.reset(); }
+
+    // A fresh organisation database; empty when there is no server (reason() says why).
+    QString freshDatabase()
+    {
+        if (!server_) {
+            server_ = std::make_unique<PgServer>();
+            base_ = server_->createDatabase(QStringLiteral("sds_engine_base"));
+            if (!base_.isEmpty()) {
+                Connection c(QStringLiteral("engine_pg_base"), Engine::PostgreSQL, base_);
+                CreateSchema(c, OrgSchema());
+                Transaction tx(c);
+                LoadTemplates(c, FixturePath(QStringLiteral("templates")));
+                LoadTemplates(c, FixturePath(QStringLiteral("engine")));
+                tx.commit();
+            }
+        }
+        if (base_.isEmpty())
+            return QString();
+        const QString name = QStringLiteral("sds_engine_%1").arg(++count_);
+        Connection admin(QStringLiteral("engine_pg_admin_%1").arg(count_), Engine::PostgreSQL,
+                         server_->target(QStringLiteral("postgres")));
+        admin.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE sds_engine_base").arg(name));
+        return server_->target(name);
+    }
+    QString reason() const { return server_ ? server_->reason() : QString(); }
+
+private:
+    std::unique_ptr<PgServer> server_;
+    QString base_;
+    int count_ = 0;
+};
+
+inline PgEnvironment* const g_postgres = static_cast<PgEnvironment*>(::testing::AddGlobalTestEnvironment(new PgEnvironment));
+
+class EngineTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override;
+
+    bool postgres() const { return GetParam() == Engine::PostgreSQL; }
 
     // Opens (or creates) a return and makes it current; returns its id.
     int openAnnual(int year);
     int openPrepayment(int kind, int year, int period);
 
-    QString db() const { return OrgDatabaseFile(org); }
-    // Statements and reads through an independent SQLite connection.
-    void sql(const QString& statement) const { SqliteExec(db(), statement); }
-    QVariant value(const QString& select) const { return SqliteValue(db(), select); }
+    // Statements and reads on the side connection.
+    void sql(const QString& statement) const;
+    QVariant value(const QString& select) const;
     Money money(const QString& select) const { return Money::fromVariant(value(select)); }
 
     // Lines, middle items and cells of the current return (or of `rtns`).
@@ -59,18 +107,38 @@ protected:
     // A cell rule.
     void addCellRule(const QString& item, int row, int col, int num, const QString& sqlText) const;
 
-    int current() const;
+    int current() const { return CurRtnsID(); }
 
     std::unique_ptr<TempHome> home;
     int org = 0;
     int rtns = 0;
+
+private:
+    std::unique_ptr<Connection> side_; // PostgreSQL only
 };
+
+inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info)
+{
+    return info.param == Engine::PostgreSQL ? "PostgreSQL" : "SQLite";
+}
+
+#define SDS_ENGINE_SUITE(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(::sds::Engine::SQLite, ::sds::Engine::PostgreSQL), ::sds::test::EngineName)
 
 inline void EngineTest::SetUp()
 {
     home = std::make_unique<TempHome>();
     org = home->addOrg();
-    {
+    if (postgres()) {
+        const QString target = g_postgres->freshDatabase();
+        if (target.isEmpty())
+            GTEST_SKIP() << "no PostgreSQL server: " << g_postgres->reason().toStdString();
+        IniFile ini(HomePath(QStringLiteral("ConnPool.ini")));
+        ini.write(QString::number(org), QStringLiteral("Engine"), QStringLiteral("PostgreSQL"));
+        ini.write(QString::number(org), QStringLiteral("Connection"), target);
+        static int sides = 0;
+        side_ = std::make_unique<Connection>(QStringLiteral("engine_side_%1").arg(++sides), Engine::PostgreSQL, target);
+    } else {
         DmLease dm = DmLease::org();
         Connection& c = dm->ADOConnectionEq();
         Transaction tx(c);
@@ -96,9 +164,29 @@ inline int EngineTest::openPrepayment(int kind, int year, int period)
     return CurRtnsID();
 }
 
-inline int EngineTest::current() const
+inline void EngineTest::sql(const QString& statement) const
 {
-    return CurRtnsID();
+    if (!side_) {
+        SqliteExec(OrgDatabaseFile(org), statement);
+        return;
+    }
+    try {
+        side_->execRaw(statement);
+    } catch (const DbError& e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+}
+
+inline QVariant EngineTest::value(const QString& select) const
+{
+    if (!side_)
+        return SqliteValue(OrgDatabaseFile(org), select);
+    QSqlQuery q(side_->db());
+    if (!q.exec(select)) {
+        ADD_FAILURE() << "cannot read: " << select.toStdString();
+        return QVariant();
+    }
+    return q.next() ? q.value(0) : QVariant();
 }
 
 inline void EngineTest::setLine(const QString& table, int crow, const QString& col, Money v, int r) const

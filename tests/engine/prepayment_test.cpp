@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(PrepaymentTest, FirstQuarterTakesTheCumulativeAmounts)
+TEST_P(PrepaymentTest, FirstQuarterTakesTheCumulativeAmounts)
 {
     const int q1 = quarter(1);
     EXPECT_TRUE(thisPeriod());
@@ -55,7 +55,7 @@ TEST_F(PrepaymentTest, FirstQuarterTakesTheCumulativeAmounts)
         EXPECT_EQ(v1(q1, crow), M("-1")) << crow;
 }
 
-TEST_F(PrepaymentTest, ThirdQuarterWithoutASecondTakesTheCumulativeAmounts)
+TEST_P(PrepaymentTest, ThirdQuarterWithoutASecondTakesTheCumulativeAmounts)
 {
     quarter(1);
     const int q3 = quarter(3);
@@ -64,7 +64,7 @@ TEST_F(PrepaymentTest, ThirdQuarterWithoutASecondTakesTheCumulativeAmounts)
         EXPECT_EQ(v1(q3, crow), Money::fromInt(crow * 300)) << crow;
 }
 
-TEST_F(PrepaymentTest, SecondQuarterSubtractsTheFirstAndUpdatesTheThird)
+TEST_P(PrepaymentTest, SecondQuarterSubtractsTheFirstAndUpdatesTheThird)
 {
     const int q1 = quarter(1);
     const int q3 = quarter(3);
@@ -82,13 +82,13 @@ TEST_F(PrepaymentTest, SecondQuarterSubtractsTheFirstAndUpdatesTheThird)
     }
 }
 
-TEST_F(PrepaymentTest, NextPeriodWithoutAReturnChangesNothing)
+TEST_P(PrepaymentTest, NextPeriodWithoutAReturnChangesNothing)
 {
     quarter(4);
     EXPECT_TRUE(nextPeriod());
 }
 
-TEST_F(PrepaymentTest, LineMissingInThePreviousReturnStaysUnchanged)
+TEST_P(PrepaymentTest, LineMissingInThePreviousReturnStaysUnchanged)
 {
     const int q1 = quarter(1);
     const int q2 = quarter(2);
@@ -105,7 +105,7 @@ struct TaxCase {
     const char *y14, *y16, *y17, *y20, *y22;
 };
 
-TEST_F(PrepaymentTest, CumulativeTaxLines)
+TEST_P(PrepaymentTest, CumulativeTaxLines)
 {
     const TaxCase cases[] = {
         {"missing rate, relief above the tax", "100000", "20000", "30000", "0", "0", "0", false, "80000", "20000", "20000", "0", "0"},
@@ -139,7 +139,7 @@ TEST_F(PrepaymentTest, CumulativeTaxLines)
     }
 }
 
-TEST_F(PrepaymentTest, CumulativeNeedsItsLinesAndWritesNothingOtherwise)
+TEST_P(PrepaymentTest, CumulativeNeedsItsLinesAndWritesNothingOtherwise)
 {
     const int q = openPrepayment(1, 2024, 1);
     setLine(YJ, 9, QStringLiteral("v2"), M("100"));
@@ -148,3 +148,5 @@ TEST_F(PrepaymentTest, CumulativeNeedsItsLinesAndWritesNothingOtherwise)
     EXPECT_FALSE(cumulative());
     EXPECT_EQ(line(YJ, 14, QStringLiteral("v2")), M("7"));
 }
+
+SDS_ENGINE_SUITE(PrepaymentTest);
