@@ -6,8 +6,14 @@
 //
 // Next to it, the floor: the very statements the engine ran (recorded from
 // the connection, as translated) run back to back through the SQLite C API in
-// one transaction. Two steps in between show where the difference goes: the
-// same statements through QSqlQuery, and through the store's Query.
+// one transaction, each prepared anew. The store keeps statements prepared on
+// its connections, so two more lines help to read the figures: the floor with
+// every statement prepared before the clock runs (nothing left to parse or
+// plan), and the floor through QSqlQuery, each statement prepared anew.
+//
+// SDS_BENCH_TEMPLATES=DIR uses that template folder instead (the shipped
+// templates are used once they carry actions); SDS_BENCH_PROFILE=1 lists the
+// slowest statements instead of running the benchmarks.
 #include "core/money.h"
 #include "engine/actions.h"
 #include "host/home.h"
@@ -17,6 +23,7 @@
 #include "store/orgs.h"
 #include "store/query.h"
 #include "store/returns.h"
+#include "store/templates.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -121,14 +128,43 @@ private:
 QString T(const QString& suffix) { return QStringLiteral("tSdsRtns") + suffix; }
 QString V(int col) { return QStringLiteral("v%1").arg(col); }
 
+// A multi-table UPDATE in the stored dialect: A is the line written, the
+// other aliases are the lines read ("B.v1 + C.v1 - D.v1").
+struct Term {
+    QString table;
+    int crow;
+};
+
+QString alias(int i)
+{
+    return QString(QChar(u'A' + i));
+}
+
+QString joinedUpdate(const QString& table, int target, const QVector<Term>& reads, const QString& set)
+{
+    QStringList from{T(table) + QStringLiteral(" A")};
+    QStringList where{QStringLiteral("A.RtnsID = @RtnsID AND A.CRow = %1").arg(target)};
+    for (int i = 0; i < reads.size(); ++i) {
+        from << T(reads[i].table) + QLatin1Char(' ') + alias(i + 1);
+        where << QStringLiteral("%1.RtnsID = A.RtnsID AND %1.CRow = %2").arg(alias(i + 1)).arg(reads[i].crow);
+    }
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(from.join(QStringLiteral(", ")), set, where.join(QStringLiteral(" AND ")));
+}
+
 // target ← Σ of lines from..to, for every value column.
 QString totalOf(const LineTable& t, int target, int from, int to)
 {
+    QVector<Term> reads;
+    for (int r = from; r <= to; ++r)
+        reads.push_back({t.suffix, r});
     QStringList sets;
-    for (int c = 1; c <= t.cols; ++c)
-        sets << QStringLiteral("%1 = (select sum(B.%1) from %2 B where B.RtnsID = @RtnsID and B.CRow >= %3 and B.CRow <= %4)")
-                    .arg(V(c), T(t.suffix)).arg(from).arg(to);
-    return QStringLiteral("update %1 set %2 where RtnsID = @RtnsID and CRow = %3").arg(T(t.suffix), sets.join(QStringLiteral(", "))).arg(target);
+    for (int c = 1; c <= t.cols; ++c) {
+        QStringList terms;
+        for (int i = 0; i < reads.size(); ++i)
+            terms << alias(i + 1) + QLatin1Char('.') + V(c);
+        sets << QStringLiteral("A.%1 = %2").arg(V(c), terms.join(QStringLiteral(" + ")));
+    }
+    return joinedUpdate(t.suffix, target, reads, sets.join(QStringLiteral(", ")));
 }
 
 // In-table totals: every sixth line sums the five after it.
@@ -140,35 +176,31 @@ void totals(ActionSet& a, const LineTable& t)
 
 QString copy(const QString& dst, int dstRow, int dstCol, const QString& src, int srcRow, int srcCol)
 {
-    return QStringLiteral("update %1 set %2 = (select S.%3 from %4 S where S.RtnsID = @RtnsID and S.CRow = %5) where RtnsID = @RtnsID and CRow = %6")
-        .arg(T(dst), V(dstCol), V(srcCol), T(src))
-        .arg(srcRow)
-        .arg(dstRow);
+    return joinedUpdate(dst, dstRow, {{src, srcRow}}, QStringLiteral("A.%1 = B.%2").arg(V(dstCol), V(srcCol)));
 }
 
 QString fromMItem(int zbRow, const char* code)
 {
-    return QStringLiteral("update tSdsRtnsZB set v1 = (select M.MAmount from tSdsRtnsMItem M where M.RtnsID = @RtnsID and M.MItemCode = '%1') "
-                          "where RtnsID = @RtnsID and CRow = %2")
-        .arg(QString::fromLatin1(code))
-        .arg(zbRow);
-}
-
-QString rows(const QVector<int>& r)
-{
-    QStringList s;
-    for (int x : r)
-        s << QString::number(x);
-    return s.join(QStringLiteral(", "));
+    return QStringLiteral("UPDATE tSdsRtnsZB A, tSdsRtnsMItem M SET A.v1 = M.MAmount WHERE A.RtnsID = @RtnsID AND A.CRow = %1 "
+                          "AND M.RtnsID = A.RtnsID AND M.MItemCode = '%2'")
+        .arg(zbRow)
+        .arg(QString::fromLatin1(code));
 }
 
 // ZB target ← Σ plus lines − Σ minus lines.
 QString signedSum(int target, const QVector<int>& plus, const QVector<int>& minus)
 {
-    return QStringLiteral("update tSdsRtnsZB set v1 = (select sum(iif(B.CRow in (%1), B.v1, -B.v1)) from tSdsRtnsZB B "
-                          "where B.RtnsID = @RtnsID and B.CRow in (%1, %2)) where RtnsID = @RtnsID and CRow = %3")
-        .arg(rows(plus), rows(minus))
-        .arg(target);
+    QVector<Term> reads;
+    QString expr;
+    for (int r : plus) {
+        reads.push_back({QStringLiteral("ZB"), r});
+        expr += (expr.isEmpty() ? QString() : QStringLiteral(" + ")) + alias(int(reads.size())) + QStringLiteral(".v1");
+    }
+    for (int r : minus) {
+        reads.push_back({QStringLiteral("ZB"), r});
+        expr += QStringLiteral(" - ") + alias(int(reads.size())) + QStringLiteral(".v1");
+    }
+    return joinedUpdate(QStringLiteral("ZB"), target, reads, QStringLiteral("A.v1 = ") + expr);
 }
 
 QString columns(const QString& suffix, const QString& set)
@@ -184,8 +216,8 @@ void mainChain(ActionSet& a)
     a.calc("0-001");                                           // line 13
     a.sql(signedSum(28, {18, 19, 27}, {20}));                  // line 23
     a.sql(signedSum(30, {28}, {29}));                          // line 25
-    a.sql(QStringLiteral("update tSdsRtnsZB set v1 = (select A.v1 * R.v1 from tSdsRtnsZB A, tSdsRtnsZB R where A.RtnsID = @RtnsID "
-                         "and A.CRow = 30 and R.RtnsID = @RtnsID and R.CRow = 31) where RtnsID = @RtnsID and CRow = 32")); // line 27
+    a.sql(joinedUpdate(QStringLiteral("ZB"), 32, {{QStringLiteral("ZB"), 30}, {QStringLiteral("ZB"), 31}},
+                       QStringLiteral("A.v1 = B.v1 * C.v1"))); // line 27
     a.sql(signedSum(35, {32}, {33, 34})); // line 30
     a.sql(signedSum(38, {35, 36}, {37})); // line 33
     a.sql(signedSum(45, {38}, {39}));     // line 40
@@ -292,8 +324,8 @@ ActionSet buildActions()
     a.begin(QStringLiteral("11"));
     a.calc("11-001");
     a.calc("11-002");
-    a.sql(QStringLiteral("update tSdsRtnsFB3 set v1 = (select M.MAmount from tSdsRtnsMItem M where M.RtnsID = @RtnsID and M.MItemCode = '1101') "
-                         "where RtnsID = @RtnsID and CRow = 12"));
+    a.sql(QStringLiteral("UPDATE tSdsRtnsFB3 A, tSdsRtnsMItem M SET A.v1 = M.MAmount WHERE A.RtnsID = @RtnsID AND A.CRow = 12 "
+                         "AND M.RtnsID = A.RtnsID AND M.MItemCode = '1101'"));
     schedule3(a);
     mainChain(a);
     return a;
@@ -355,7 +387,28 @@ struct Setup {
     int org = 0;
     int actions = 0;
     QString file;
+    QString source; // which templates
 };
+
+// Whether a template folder carries edit-save actions.
+bool hasActions(const QString& dir)
+{
+    QFile f(QDir(dir).filePath(QStringLiteral("tSdsEditSaveAction.csv")));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    f.readLine();
+    return !f.readLine().trimmed().isEmpty();
+}
+
+int countActions()
+{
+    DmLease dm = DmLease::org();
+    Query& q = dm->PubQry();
+    q.Close();
+    q.add(QStringLiteral("select count(1) as N from tSdsEditSaveAction"));
+    q.Open();
+    return q.IntField(QStringLiteral("N"));
+}
 
 sqlite3* handleOf(Connection& c)
 {
@@ -477,6 +530,32 @@ void BM_Floor_SqliteC(benchmark::State& state)
     state.counters["statements"] = double(g_statements.size());
 }
 
+// The floor once more with every statement prepared before the clock runs:
+// what the C API costs with nothing left to parse or plan.
+void BM_Floor_Prepared(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(g_setup->file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    std::vector<sqlite3_stmt*> prepared;
+    for (const std::string& s : g_statements) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, s.c_str(), int(s.size()), &st, nullptr);
+        prepared.push_back(st);
+    }
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (sqlite3_stmt* st : prepared) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    for (sqlite3_stmt* st : prepared)
+        sqlite3_finalize(st);
+    sqlite3_close(db);
+}
 QStringList statementsAsQt()
 {
     QStringList out;
@@ -505,28 +584,6 @@ void BM_Step_QSqlQuery(benchmark::State& state)
     }
 }
 
-// The same statements through the store's Query (translation, rows read into memory).
-void BM_Step_Query(benchmark::State& state)
-{
-    const QStringList statements = statementsAsQt();
-    DmLease dm = DmLease::org();
-    Connection& c = dm->ADOConnectionEq();
-    for (auto _ : state) {
-        Transaction tx(c);
-        for (const QString& s : statements) {
-            const bool select = s.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
-            Query& q = select ? dm->PubQry() : dm->ExecPub();
-            q.Close();
-            q.add(s);
-            if (select)
-                q.Open();
-            else
-                q.ExecSQL();
-        }
-        tx.commit();
-    }
-}
-
 // Collects the mean times and prints the comparison at the end. On a busy
 // machine the CPU times compare more fairly than the wall-clock times.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -545,19 +602,23 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nfull recompute: %zu statements from %d actions of %lld table codes, one transaction\n", g_statements.size(),
-                    g_setup->actions, static_cast<long long>(kTableCodes.size()));
+        std::printf("\nfull recompute (%s templates): %zu statements from %d actions of %lld table codes, one transaction\n",
+                    g_setup->source.toUtf8().constData(), g_statements.size(), g_setup->actions,
+                    static_cast<long long>(kTableCodes.size()));
         std::printf("  %-22s %10s %10s\n", "", "wall ms", "cpu ms");
         const std::pair<const char*, const char*> rows[] = {{"BM_Recompute", "engine"},
                                                             {"BM_Floor_SqliteC", "floor (C API)"},
-                                                            {"BM_Step_QSqlQuery", "same via QSqlQuery"},
-                                                            {"BM_Step_Query", "same via Query"}};
+                                                            {"BM_Floor_Prepared", "floor, prepared once"},
+                                                            {"BM_Step_QSqlQuery", "floor via QSqlQuery"}};
         for (const auto& [name, label] : rows)
             if (real_.count(name))
                 std::printf("  %-22s %10.3f %10.3f\n", label, real_[name], cpu_[name]);
         if (real_.count("BM_Recompute") && real_.count("BM_Floor_SqliteC"))
             std::printf("  ratio engine / floor: %.2f wall, %.2f cpu (goal: under 2; a full recompute under 30 ms)\n",
                         real_["BM_Recompute"] / real_["BM_Floor_SqliteC"], cpu_["BM_Recompute"] / cpu_["BM_Floor_SqliteC"]);
+        if (real_.count("BM_Recompute") && real_.count("BM_Floor_Prepared"))
+            std::printf("  ratio engine / floor prepared once: %.2f wall, %.2f cpu\n",
+                        real_["BM_Recompute"] / real_["BM_Floor_Prepared"], cpu_["BM_Recompute"] / cpu_["BM_Floor_Prepared"]);
     }
 
 private:
@@ -599,8 +660,8 @@ int profileStatements()
 
 BENCHMARK(BM_Recompute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor_SqliteC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor_Prepared)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_QSqlQuery)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Step_Query)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -610,13 +671,23 @@ int main(int argc, char** argv)
     g_setup = &setup;
     SetHomeDir(setup.home.path());
     InitHome();
-    const ActionSet actions = buildActions();
-    setup.actions = actions.count();
-    writeTemplates(setup.templates.path(), actions);
+    // The templates: SDS_BENCH_TEMPLATES names a folder; else the shipped
+    // ones once they carry actions; else the generated set.
+    QString templates = qEnvironmentVariable("SDS_BENCH_TEMPLATES");
+    setup.source = templates;
+    if (templates.isEmpty() && hasActions(ShippedTemplatesDir())) {
+        templates = ShippedTemplatesDir();
+        setup.source = QStringLiteral("shipped");
+    }
+    if (templates.isEmpty()) {
+        writeTemplates(setup.templates.path(), buildActions());
+        templates = setup.templates.path();
+        setup.source = QStringLiteral("generated");
+    }
     OrgInfo org;
     org.code = QStringLiteral("BENCH");
     org.name = QStringLiteral("基准企业");
-    setup.org = AddOrganisation(org, setup.templates.path());
+    setup.org = AddOrganisation(org, templates);
     org.id = setup.org;
     SetSessionOrganisation(org);
     setup.file = OrgDatabaseFile(setup.org);
@@ -627,6 +698,7 @@ int main(int argc, char** argv)
         DmLease dm = DmLease::org();
         fillData(*dm);
     }
+    setup.actions = countActions();
     Recompute(); // warm caches and settle the values
     recordStatements();
     if (qEnvironmentVariableIsSet("SDS_BENCH_PROFILE"))

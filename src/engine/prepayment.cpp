@@ -58,13 +58,14 @@ int returnOfPeriod(TIEqDm& dm, int period)
     return q.IsEmpty() ? 0 : q.IntField(QStringLiteral("RtnsID"));
 }
 
-// target.v1 ← target.v2 − source.v2 on every period line, one statement each.
+// target.v1 ← target.v2 − source.v2 on every period line, one statement each
+// (a line missing in either return stays unchanged).
 bool subtractPeriods(TIEqDm& dm, int target, int source)
 {
-    const QString tmpl = QStringLiteral(
-        " update tSdsRtnsYJ set v1 = v2 - (select S.v2 from tSdsRtnsYJ S where S.RtnsID = %2 and S.CRow = @Row) "
-        " where RtnsID = %1 and CRow = @Row "
-        " and exists (select 1 from tSdsRtnsYJ S where S.RtnsID = %2 and S.CRow = @Row) ").arg(target).arg(source);
+    const QString tmpl = QStringLiteral(" update tSdsRtnsYJ A, tSdsRtnsYJ B set A.v1 = A.v2 - B.v2 "
+                                        " where A.RtnsID = %1 and A.CRow = @Row and B.RtnsID = %2 and B.CRow = @Row ")
+                             .arg(target)
+                             .arg(source);
     bool ok = true;
     for (int line : kPeriodLines)
         ok = TryExecSQL(dm, ReplacePlaceholder(tmpl, QStringLiteral("@Row"), QString::number(line))) >= 0 && ok;

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <memory>
 #include <sqlite3.h>
 
 namespace sds {
@@ -92,6 +93,7 @@ Connection::Connection(const QString& name, Engine engine, const QString& target
 
 Connection::~Connection()
 {
+    statements_.clear(); // the prepared statements go before their database
     if (db_.isValid()) {
         if (depth_ > 0)
             db_.rollback();
@@ -114,6 +116,26 @@ void Connection::installAuthorizer()
 void Connection::setSchemaLocked(bool locked)
 {
     schemaLocked_ = locked;
+}
+
+QSqlQuery* Connection::keptStatement(const QString& sql, bool forwardOnly)
+{
+    // Statements prepared while the schema is unlocked passed the authoriser
+    // only then, so they are never kept.
+    if (engine_ != Engine::SQLite || !schemaLocked_)
+        return nullptr;
+    if (QSqlQuery* q = statements_.object(sql)) {
+        if (q->isForwardOnly() == forwardOnly)
+            return q;
+        statements_.remove(sql);
+    }
+    auto q = std::make_unique<QSqlQuery>(db_);
+    q->setForwardOnly(forwardOnly);
+    if (!q->prepare(sql))
+        throw DbError(errorText(q->lastError()));
+    QSqlQuery* kept = q.release();
+    statements_.insert(sql, kept);
+    return kept;
 }
 
 void Connection::execRaw(const QString& sql)

@@ -5,7 +5,9 @@
 // running PRAGMA.
 #include "store/engine.h"
 
+#include <QCache>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 namespace sds {
@@ -41,6 +43,15 @@ public:
     void setSchemaLocked(bool locked);
     bool schemaLocked() const { return schemaLocked_; }
 
+    // On SQLite, while the schema is locked, statements are prepared once and
+    // kept for reuse (the most recently used few hundred): preparing is most
+    // of the cost of the small statements the calculations run. Returns the
+    // kept statement `sql`, prepared; nullptr when statements are not kept
+    // (the caller prepares its own). A statement that does not prepare throws
+    // DbError with the driver's message.
+    QSqlQuery* keptStatement(const QString& sql, bool forwardOnly);
+    int keptStatementCount() const { return int(statements_.size()); }
+
 private:
     void installAuthorizer();
 
@@ -50,6 +61,7 @@ private:
     QSqlDatabase db_;
     int depth_ = 0;
     bool schemaLocked_ = true;
+    QCache<QString, QSqlQuery> statements_{400};
 };
 
 // Lifts the schema lock of a connection for the life of the object.

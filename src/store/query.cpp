@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace sds {
 
 namespace {
@@ -46,22 +48,49 @@ QString Query::prepared(QVector<QPair<QString, QVariant>>& binds) const
     return TranslateStatement(text(), conn_->engine());
 }
 
+namespace {
+
+// The statement `sql`, prepared: one the connection keeps, or `own`.
+QSqlQuery& prepare(Connection& c, const QString& sql, bool forwardOnly, std::optional<QSqlQuery>& own, const QString& text)
+{
+    try {
+        if (QSqlQuery* kept = c.keptStatement(sql, forwardOnly))
+            return *kept;
+    } catch (const DbError& e) {
+        throw DbError(e.message() + QStringLiteral("\n") + text);
+    }
+    own.emplace(c.db());
+    own->setForwardOnly(forwardOnly);
+    if (!own->prepare(sql))
+        throw DbError(own->lastError().text() + QStringLiteral("\n") + text);
+    return *own;
+}
+
+void bindAll(QSqlQuery& q, const QVector<QPair<QString, QVariant>>& binds)
+{
+    int position = 0;
+    for (const auto& [name, value] : binds) {
+        if (name.isEmpty())
+            q.bindValue(position++, value);
+        else
+            q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+    }
+}
+
+} // namespace
+
 void Query::Open()
 {
     QVector<QPair<QString, QVariant>> binds;
     const QString sql = prepared(binds);
-    QSqlQuery q(conn_->db());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text() + QStringLiteral("\n") + text());
-    for (const auto& [name, value] : binds) {
-        if (name.isEmpty())
-            q.addBindValue(value);
-        else
-            q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+    std::optional<QSqlQuery> own;
+    QSqlQuery& q = prepare(*conn_, sql, true, own, text());
+    bindAll(q, binds);
+    if (!q.exec()) {
+        const QString message = q.lastError().text();
+        q.finish();
+        throw DbError(message + QStringLiteral("\n") + text());
     }
-    if (!q.exec())
-        throw DbError(q.lastError().text() + QStringLiteral("\n") + text());
     const QSqlRecord rec = q.record();
     QVector<MemField> fields;
     fields.reserve(rec.count());
@@ -85,18 +114,17 @@ int Query::ExecSQL()
 {
     QVector<QPair<QString, QVariant>> binds;
     const QString sql = prepared(binds);
-    QSqlQuery q(conn_->db());
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text() + QStringLiteral("\n") + text());
-    for (const auto& [name, value] : binds) {
-        if (name.isEmpty())
-            q.addBindValue(value);
-        else
-            q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+    std::optional<QSqlQuery> own;
+    QSqlQuery& q = prepare(*conn_, sql, false, own, text());
+    bindAll(q, binds);
+    if (!q.exec()) {
+        const QString message = q.lastError().text();
+        q.finish();
+        throw DbError(message + QStringLiteral("\n") + text());
     }
-    if (!q.exec())
-        throw DbError(q.lastError().text() + QStringLiteral("\n") + text());
-    return q.numRowsAffected();
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
 }
 
 } // namespace sds
