@@ -26,7 +26,7 @@ Money mitem(TIEqDm& dm, const QString& code)
                       QStringLiteral("MAmount"));
 }
 
-// Runs calculations in order as one unit; false when any failed.
+// Runs calculations in order (each its own unit); false when any failed.
 bool runCalcs(TIEqDm& dm, std::initializer_list<const char*> codes)
 {
     bool ok = true;
