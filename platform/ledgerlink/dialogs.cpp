@@ -38,8 +38,8 @@ QListWidget::item:selected { background: #dce8f5; color: #1f2d3d; }
 QPushButton { border: 1px solid #2f6fb0; border-radius: 3px; background: #3a80c7; color: white; padding: 4px 16px; min-width: 56px; }
 QPushButton:hover { background: #4a90d9; }
 QPushButton:disabled { background: #9fbfe0; border-color: #9fbfe0; }
-QPushButton#secondary { border-color: #9aa9ba; background: #f4f6f9; color: #1f2d3d; }
-QPushButton#secondary:hover { background: #e6ebf1; }
+QPushButton[secondary="true"] { border-color: #9aa9ba; background: #f4f6f9; color: #1f2d3d; }
+QPushButton[secondary="true"]:hover { background: #e6ebf1; }
 QRadioButton { color: #1f2d3d; spacing: 6px; padding: 4px 0; }
 QProgressBar { border: 1px solid #b8c7d9; border-radius: 3px; background: white; text-align: center; height: 18px; }
 QProgressBar::chunk { background: #5b9bd5; }
@@ -60,6 +60,7 @@ CompanionDialog::CompanionDialog(const QString& title, QWidget* parent)
     body_->setAttribute(Qt::WA_StyledBackground);
     outer->addWidget(body_, 1);
     message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("message"));
     message_->setWordWrap(true);
     message_->setContentsMargins(16, 6, 16, 0);
     message_->hide();
@@ -69,9 +70,11 @@ CompanionDialog::CompanionDialog(const QString& title, QWidget* parent)
     bar->setSpacing(8);
     bar->addStretch(1);
     ok_ = new QPushButton(QStringLiteral("确定"), this);
+    ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
-    cancel_->setObjectName(QStringLiteral("secondary"));
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    cancel_->setProperty("secondary", true);
     bar->addWidget(ok_);
     bar->addWidget(cancel_);
     outer->addLayout(bar);
@@ -97,6 +100,8 @@ OrgTypeDialog::OrgTypeDialog(QWidget* parent)
     group_ = new QButtonGroup(this);
     auto* soft = new QRadioButton(QStringLiteral("使用财务软件记账（从财务软件导入账簿数据）"), body());
     auto* none = new QRadioButton(QStringLiteral("不使用财务软件（手工填写财务数据）"), body());
+    soft->setObjectName(QStringLiteral("withSoftware"));
+    none->setObjectName(QStringLiteral("withoutSoftware"));
     group_->addButton(soft, 1);
     group_->addButton(none, 0);
     soft->setChecked(true);
@@ -138,6 +143,10 @@ NewOrgDialog::NewOrgDialog(bool withSoftware, QWidget* parent)
     city = new QLineEdit(body());
     city->setMaxLength(6);
     city->setText(sds::SessText(QString::fromLatin1(sds::sv::CityCode)));
+    code->setObjectName(QStringLiteral("code"));
+    name->setObjectName(QStringLiteral("name"));
+    taxNo->setObjectName(QStringLiteral("taxNo"));
+    city->setObjectName(QStringLiteral("city"));
     form->addRow(QStringLiteral("账套编码："), code);
     form->addRow(QStringLiteral("企业名称："), name);
     form->addRow(QStringLiteral("纳税人识别号："), taxNo);
@@ -206,6 +215,7 @@ SelectOrgDialog::SelectOrgDialog(QWidget* parent)
     l->setContentsMargins(20, 16, 20, 16);
     l->addWidget(new QLabel(QStringLiteral("请选择要打开的账套："), body()));
     list = new QListWidget(body());
+    list->setObjectName(QStringLiteral("list"));
     l->addWidget(list, 1);
     try {
         orgs_ = sds::ListOrganisations();
@@ -252,12 +262,15 @@ LedgerImportDialog::LedgerImportDialog(QWidget* parent)
     l->addWidget(hint);
     auto* row = new QHBoxLayout;
     folder = new QLineEdit(body());
+    folder->setObjectName(QStringLiteral("folder"));
     browse = new QPushButton(QStringLiteral("浏览…"), body());
-    browse->setObjectName(QStringLiteral("secondary"));
+    browse->setObjectName(QStringLiteral("browse"));
+    browse->setProperty("secondary", true);
     row->addWidget(folder, 1);
     row->addWidget(browse);
     l->addLayout(row);
     progress = new QProgressBar(body());
+    progress->setObjectName(QStringLiteral("progress"));
     progress->setRange(0, 1);
     progress->setValue(0);
     l->addWidget(progress);

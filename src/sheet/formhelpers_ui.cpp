@@ -74,7 +74,7 @@ void ShowShadeWindow(QWidget* form, bool wholeScreen)
 
 void SetRoundCorners(QWidget* form)
 {
-    if (!form)
+    if (!form || !WindowShapesSupported())
         return;
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, form->width() + 1, form->height() + 1), 3.5, 3.5);

@@ -159,6 +159,8 @@ bool TfrmBase::ownsWidget(QObject* o) const
 
 void TfrmBase::DrawForm()
 {
+    if (!WindowShapesSupported())
+        return;
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, width() + 1, height() + 1), 2.5, 2.5);
     setMask(QRegion(path.toFillPolygon().toPolygon()));

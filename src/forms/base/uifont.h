@@ -1,7 +1,8 @@
 #pragma once
-// The fonts of the screens. The forms were designed for the Windows CJK
+// The fonts of the screens, and what the window platform can draw. The forms were designed for the Windows CJK
 // fonts "宋体" and "黑体"; here one CJK family stands for both.
 #include <QFont>
+#include <QGuiApplication>
 
 namespace sds {
 
@@ -23,6 +24,14 @@ inline QFont UiFontPt(int points, bool bold = false)
     f.setPointSize(points);
     f.setBold(bold);
     return f;
+}
+
+// False on the platforms without window shapes (offscreen rendering), where
+// rounded corners are left out rather than warned about.
+inline bool WindowShapesSupported()
+{
+    const QString p = QGuiApplication::platformName();
+    return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
 }
 
 } // namespace sds
