@@ -6,15 +6,13 @@ namespace sds::ledgerlink {
 
 namespace {
 
-const QString kLibrary = QStringLiteral("LedgerLink");
-
 // Loads, calls inside a protected block, unloads.
 template <typename Fn, typename Call, typename R>
-R callCompanion(const char* function, TUApp::NoticeStyle style, R whenMissing, R whenThrown, Call call)
+R callCompanion(const QString& library, const char* function, TUApp::NoticeStyle style, R whenMissing, R whenThrown, Call call)
 {
     LibHandle handle;
     QFunctionPointer proc = nullptr;
-    if (!UApp().OpenDLL(kLibrary, handle, function, proc, style))
+    if (!UApp().OpenDLL(library, handle, function, proc, style))
         return whenMissing;
     R result = whenThrown;
     try {
@@ -31,31 +29,31 @@ R callCompanion(const char* function, TUApp::NoticeStyle style, R whenMissing, R
 
 } // namespace
 
-int ShowOrgTypeSelect(TUApp::NoticeStyle style)
+int ShowOrgTypeSelect(TUApp::NoticeStyle style, const QString& library)
 {
-    return callCompanion<OrgTypeSelectFn>("ShowOrgTypeSelect", style, 0, -1,
+    return callCompanion<OrgTypeSelectFn>(library, "ShowOrgTypeSelect", style, 0, -1,
                                           [](OrgTypeSelectFn f) { return f(QCoreApplication::instance(), 0); });
 }
 
-bool ShowNoSoftForm(TUApp::NoticeStyle style)
+bool ShowNoSoftForm(TUApp::NoticeStyle style, const QString& library)
 {
-    return callCompanion<NoArgBoolFn>("ShowNoSoftForm", style, true, false, [](NoArgBoolFn f) { return f(); });
+    return callCompanion<NoArgBoolFn>(library, "ShowNoSoftForm", style, true, false, [](NoArgBoolFn f) { return f(); });
 }
 
-bool ShowNewOrgForm(TUApp::NoticeStyle style)
+bool ShowNewOrgForm(TUApp::NoticeStyle style, const QString& library)
 {
-    return callCompanion<NoArgBoolFn>("ShowNewOrgForm", style, true, false, [](NoArgBoolFn f) { return f(); });
+    return callCompanion<NoArgBoolFn>(library, "ShowNewOrgForm", style, true, false, [](NoArgBoolFn f) { return f(); });
 }
 
-bool ShowSelectOrgForm(TUApp::NoticeStyle style)
+bool ShowSelectOrgForm(TUApp::NoticeStyle style, const QString& library)
 {
-    return callCompanion<AppBoolFn>("ShowSelectOrgForm", style, true, false,
+    return callCompanion<AppBoolFn>(library, "ShowSelectOrgForm", style, true, false,
                                     [](AppBoolFn f) { return f(QCoreApplication::instance(), 0); });
 }
 
-bool ShowCwLedgerLink(TUApp::NoticeStyle style)
+bool ShowCwLedgerLink(TUApp::NoticeStyle style, const QString& library)
 {
-    return callCompanion<AppBoolFn>("ShowCwLedgerLink", style, true, false,
+    return callCompanion<AppBoolFn>(library, "ShowCwLedgerLink", style, true, false,
                                     [](AppBoolFn f) { return f(QCoreApplication::instance(), 0); });
 }
 

@@ -19,14 +19,19 @@ using AppBoolFn = bool (*)(QCoreApplication* app, int reserved);
 namespace ledgerlink {
 
 // Negative: cancelled; otherwise the chosen type (0: without accounting software).
-int ShowOrgTypeSelect(TUApp::NoticeStyle style = TUApp::NoticeStyle::Notice);
+int ShowOrgTypeSelect(TUApp::NoticeStyle style = TUApp::NoticeStyle::Notice,
+                      const QString& library = QStringLiteral("LedgerLink"));
 // Creates an organisation without / with accounting software; true when one was created.
-bool ShowNoSoftForm(TUApp::NoticeStyle style = TUApp::NoticeStyle::Notice);
-bool ShowNewOrgForm(TUApp::NoticeStyle style = TUApp::NoticeStyle::Notice);
+bool ShowNoSoftForm(TUApp::NoticeStyle style = TUApp::NoticeStyle::Notice,
+                      const QString& library = QStringLiteral("LedgerLink"));
+bool ShowNewOrgForm(TUApp::NoticeStyle style = TUApp::NoticeStyle::Notice,
+                      const QString& library = QStringLiteral("LedgerLink"));
 // Picks another organisation; true when one was chosen.
-bool ShowSelectOrgForm(TUApp::NoticeStyle style = TUApp::NoticeStyle::Notice);
+bool ShowSelectOrgForm(TUApp::NoticeStyle style = TUApp::NoticeStyle::Notice,
+                      const QString& library = QStringLiteral("LedgerLink"));
 // Imports the ledger; true when the import ran.
-bool ShowCwLedgerLink(TUApp::NoticeStyle style = TUApp::NoticeStyle::Notice);
+bool ShowCwLedgerLink(TUApp::NoticeStyle style = TUApp::NoticeStyle::Notice,
+                      const QString& library = QStringLiteral("LedgerLink"));
 
 } // namespace ledgerlink
 } // namespace sds
