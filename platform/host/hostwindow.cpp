@@ -1,5 +1,6 @@
 #include "hostwindow.h"
 
+#include "host/home.h"
 #include "host/hostcommand.h"
 #include "host/launchers.h"
 #include "host/messagebox.h"
@@ -9,7 +10,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
@@ -59,6 +62,25 @@ QString returnText()
 }
 
 } // namespace
+
+void WriteDefaultSkin()
+{
+    const QString dir = sds::HomePath(QStringLiteral("skin"));
+    const QString file = QDir(dir).filePath(QStringLiteral("msgbox.qss"));
+    if (QFile::exists(file) || !QDir().mkpath(dir))
+        return;
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(R"(QMessageBox { background: #f6f9fc; }
+QMessageBox QLabel { color: #1f2d3d; }
+QMessageBox QPushButton { border: 1px solid #2f6fb0; border-radius: 3px; background: #3a80c7; color: white;
+                          padding: 4px 16px; min-width: 56px; icon-size: 0px; }
+QMessageBox QPushButton:hover { background: #4a90d9; }
+QMessageBox QPushButton:default { border-color: #245a93; }
+)");
+    f.commit();
+}
 
 HostWindow::HostWindow(QWidget* parent)
     : QMainWindow(parent)

@@ -13,6 +13,9 @@ class QLabel;
 
 namespace sdshost {
 
+// Writes <home>/skin/msgbox.qss, the message boxes' look, when there is none.
+void WriteDefaultSkin();
+
 class HostWindow : public QMainWindow {
 public:
     explicit HostWindow(QWidget* parent = nullptr);

@@ -49,6 +49,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    sdshost::WriteDefaultSkin();
     sdshost::HostWindow w;
     w.show();
     try {

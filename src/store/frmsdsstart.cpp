@@ -29,8 +29,6 @@ namespace sds {
 namespace {
 
 const char* const kStyle = R"(
-QComboBox { border: 1px solid #b8c7d9; border-radius: 3px; padding: 1px 6px; background: white; color: #1f2d3d; }
-QComboBox:disabled { background: #eef2f6; color: #4a5868; }
 QRadioButton { color: #1f2d3d; spacing: 5px; }
 QPushButton { border: 1px solid #2f6fb0; border-radius: 3px; background: #3a80c7; color: white; padding: 2px 10px; }
 QPushButton:hover { background: #4a90d9; }
