@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -398,4 +399,30 @@ TEST_F(StartForm, LauncherTwiceGivesEachItsOwnResultAndLeavesNoFormBehind)
     EXPECT_EQ(countForms(), 0);
     EXPECT_EQ(host_.commands, QStringList{QStringLiteral("2001")});
     EXPECT_EQ(returnCount(org2_) + returnCount(org1_), 1);
+}
+
+TEST_F(StartForm, DraggedByItsTitleAndBodyWithLeftOrMiddleButton)
+{
+    TfrmSdsStart form;
+    form.show();
+    struct Case {
+        QWidget* handle;
+        Qt::MouseButton button;
+        bool moves;
+    };
+    const Case cases[] = {
+        {form.imgTitle, Qt::LeftButton, true},
+        {form.lbl1, Qt::MiddleButton, true},
+        {form.imgBottom, Qt::LeftButton, true},
+        {form.imgTitle, Qt::RightButton, false},
+        {form.cbbYear, Qt::LeftButton, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle->objectName().toStdString());
+        const QPoint before = form.pos();
+        QTest::mousePress(c.handle, c.button, {}, QPoint(5, 5));
+        QTest::mouseMove(c.handle, QPoint(45, 25));
+        QTest::mouseRelease(c.handle, c.button, {}, QPoint(45, 25));
+        EXPECT_EQ(form.pos() - before, c.moves ? QPoint(40, 20) : QPoint(0, 0));
+    }
 }
