@@ -207,6 +207,8 @@ TEST(FormBase, ChildWindowCloseNotifiesWithExactlyItsTag)
     host.resize(900, 650);
     QCoreApplication::processEvents();
     EXPECT_EQ(withCallback->size(), host.centralWidget()->size()) << "follows the work area";
+    QTest::keyClick(withCallback, Qt::Key_Escape);
+    EXPECT_TRUE(withCallback->isVisible()) << "Escape does not hide a child window";
     withCallback->close();
     flushDeletes();
     EXPECT_EQ(gFreed, QVector<quint32>{4000000001u});

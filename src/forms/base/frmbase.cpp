@@ -380,6 +380,16 @@ void TfrmBase::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
+void TfrmBase::keyPressEvent(QKeyEvent* e)
+{
+    // Escape closes a dialog; a child window stays (it closes by its own button).
+    if (FormStyle == TFormStyle::fsChildWindow && e->key() == Qt::Key_Escape) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 bool TfrmBase::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate && isWindow())
