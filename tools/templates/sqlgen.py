@@ -196,7 +196,7 @@ def cents(x):
     x = E.of(x)
     if not ROUNDING:
         return x
-    return E(['int('] + (x * 100 + 0.5).parts + [') / 100'], MUL)
+    return E(['int('] + (x * 100 + 0.5).parts + [') / 100.0'], MUL)
 
 
 def update(target, sets, where_extra=None):
