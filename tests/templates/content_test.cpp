@@ -367,6 +367,13 @@ TEST_F(Shipped, ModulesAndNavigatorFigures)
     EXPECT_EQ(count("select count(*) from tSdsModuleItem M where M.RefMdlID is not null and not exists "
                     "(select 1 from tSdsModule D where D.ModuleID=M.RefMdlID)"),
               0);
+    // The visibility roll-up keeps the defaults: an item with children is shown by default exactly when
+    // one of its children that is not a sum is.
+    EXPECT_EQ(count("select count(*) from tSdsItem P where P.IsLastLevel=0 and P.ItemLevel>1 and P.ItemType<>3 and P.IsDefShow <> "
+                    "(case when exists (select 1 from tSdsItem C where C.PreItemCode=P.ItemCode and C.IsSum=0 and C.IsDefShow=-1) "
+                    "then -1 else 0 end)"),
+              0);
+    EXPECT_EQ(count("select count(*) from tSdsItem where coalesce(ItemTipText,'')=''"), 0);
     // Every counted annual item shows a value when done; schedule-3 items show an increase and a decrease.
     EXPECT_EQ(count("select count(*) from tSdsItem I where I.RtnsTypeID=1 and I.ItemType=2 and I.ItemLevel=2 and not exists "
                     "(select 1 from tSdsMItemShowSQL S where S.IconItemCode=I.ItemCode)"),

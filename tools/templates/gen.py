@@ -122,12 +122,28 @@ def write_csv(path, header, rows):
         f.write(buf.getvalue())
 
 
+def settle_tree(cat):
+    """An item without children is a leaf; a row item is shown by default when
+    its item is (unless a module of its own decides), so that the visibility
+    roll-up agrees with the defaults."""
+    children = {}
+    for it in cat.items:
+        children.setdefault(it.parent, []).append(it)
+    in_module = {code for m in reference.MODULES for code, _ in m[6]}
+    for it in cat.items:
+        if it.level > 1 and not children.get(it.code):
+            it.last = True
+        if it.level == 3 and it.code not in in_module:
+            it.show = cat.by_code[it.parent].show
+
+
 def build():
     cat = annual.build()
     prepay.build(cat, 2)
     prepay.build(cat, 3)
     for i, it in enumerate(cat.items, start=1):
         it.order = i
+    settle_tree(cat)
     action_rows, save_rows, _ = rules.tables()
 
     t = {}
