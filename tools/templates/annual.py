@@ -396,8 +396,7 @@ def build_schedule5(cat, grid_item, row_item, table, single_column):
                 subtotals=[(15, list(range(16, 25))), (25, [26, 27, 28])])
 
     gi = grid_item('05-205', '减免税', '民族自治地方的地方分享部分减免、过渡期税收优惠和其他减免税；小型微利企业和高新技术企业'
-                   '的减免在“小型微利高新技术企业”中填写。同一年度只享受其中金额最大的一项，系统按应纳所得税额自动选择和限额。',
-                   show=False)
+                   '的减免在“小型微利高新技术企业”中填写。同一年度只享受其中金额最大的一项，系统按应纳所得税额自动选择和限额。')
     g = cat.grid(Grid(gi, ['项目', '金额'], [W_LABEL + 10 * CHAR, W_VALUE]))
     for i, line in enumerate([36, 37, 38], start=1):
         ri = row_item(gi, i, strip_number(label_of('05', line)), '填写按规定计算的“%s”减免税额。' % strip_number(label_of('05', line)))
@@ -459,7 +458,7 @@ def build_lists(cat, grid_item, table):
         g.add('11-202-3001', '', [V(), V(), V(), V(ro=True, formula='%s-%s-%s' % (A1(r, 2), A1(r, 3), A1(r, 4))),
                                   V(ro=True)])
     g.add('11-202-3001', '以前年度结转在本年度税前扣除的股权投资转让损失',
-          [NA, NA, V(ro=True, formula='SUM(D2:D6)'), NA, NA], bold=True)
+          [None, None, V(ro=True, formula='SUM(D2:D6)'), NA, NA], bold=True)
     g.merges.append('A7:C7')
 
 
