@@ -7,7 +7,7 @@ same way and the translator meets few constructs:
   UPDATE tX A, tY B, ... SET A.c = <expr>, ... WHERE A.RtnsID = @RtnsID AND <keys>
       AND B.RtnsID = A.RtnsID AND <keys of B> ...
   DELETE FROM t WHERE ...;  INSERT INTO t (...) SELECT ..., sum(...) FROM t WHERE ...
-  iif(cond, a, b) (nested), + - * /, comparisons, AND, OR, int(x) (rounding).
+  iif(cond, a, b) (nested), + - * /, comparisons, AND, OR, round(x, 2) (cents).
 
 Every row a rule reads or writes is named by its keys (a printed line by CRow, a
 middle item by MItemCode, an item cell by ItemCode/CRow/CCol, a permit item by
@@ -188,15 +188,10 @@ def larger(a, b):
     return iif(cmp(a, '>', b), a, b)
 
 
-# Rounding to cents, halves away from zero, for amounts that are never negative.
-ROUNDING = True
-
-
 def cents(x):
+    """Rounded to cents, halves away from zero (the dialect's round)."""
     x = E.of(x)
-    if not ROUNDING:
-        return x
-    return E(['int('] + (x * 100 + 0.5).parts + [') / 100.0'], MUL)
+    return E(['round('] + x.parts + [', 2)'], ATOM)
 
 
 def update(target, sets, where_extra=None):
