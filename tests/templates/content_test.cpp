@@ -8,7 +8,11 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -380,4 +384,31 @@ TEST_F(Shipped, ModulesAndNavigatorFigures)
               0);
     for (const char* code : {"03-201", "03-202", "03-203", "03-204"})
         EXPECT_EQ(count(QStringLiteral("select count(*) from tSdsMItemShowSQL where IconItemCode='%1'").arg(code)), 2) << code;
+}
+
+TEST(Generator, CommittedFilesAreItsOutput)
+{
+    const QString source = QString::fromLocal8Bit(qgetenv("SDS_SOURCE_DIR"));
+    QTemporaryDir out;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("python3"), {QDir(source).filePath(QStringLiteral("tools/templates/gen.py")), QStringLiteral("--out"), out.path()});
+    if (!p.waitForStarted())
+        GTEST_SKIP() << "no python3";
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QDir committed(QDir(source).filePath(QStringLiteral("data/templates")));
+    int files = 0;
+    for (QDirIterator it(out.path(), {"*.csv", "*.json"}, QDir::Files); it.hasNext();) {
+        const QString generated = it.next();
+        QFile a(generated), b(committed.filePath(QFileInfo(generated).fileName()));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << "not committed: " << b.fileName().toStdString();
+        EXPECT_TRUE(a.readAll() == b.readAll()) << QFileInfo(generated).fileName().toStdString()
+                                                << " differs from the generator's output: run tools/templates/gen.py";
+        ++files;
+    }
+    EXPECT_EQ(files, int(committed.entryList({"*.csv", "*.json"}, QDir::Files).size()));
 }
