@@ -92,8 +92,11 @@ def layout():
             sheet['lines'].append({'row': t.crow(line), 'line': line, 'label': label, 'cells': cells})
         (out['prepayment'] if code == 'YJ' else out['annual'])['sheets'].append(sheet)
     for code, s in forms.LIST_SHEETS.items():
+        first_head = s['header'] - len(s['heads']) + 1
         sheet = {'sheet': s['sheet'], 'code': code, 'title': s['title'], 'name': s['name'], 'number': s['numname'],
-                 'headerRows': s['header'], 'columns': s['ncols'],
+                 'headerRows': s['header'], 'columns': s['ncols'], 'units': '金额单位：元（列至角分）',
+                 'headings': [{'row': first_head + i, 'col': c, 'text': text, 'cols': w, 'rows': h}
+                              for i, hr in enumerate(s['heads']) for c, text, w, h in hr],
                  'fields': [{'row': r, 'col': c, 'name': n} for rt, sh, r, c, n in vars_
                             if rt == 1 and sh == s['sheet']]}
         if code == '06':
@@ -105,7 +108,8 @@ def layout():
             sheet['blocks'] = [{'text': '被投资企业', 'firstRow': 8, 'rows': 50, 'shown': 1},
                                {'text': '合计', 'row': 58},
                                {'text': '投资损失补充资料', 'headerRow': 60, 'firstRow': 61, 'rows': 5,
-                                'totalRow': 66}]
+                                'totalRow': 66,
+                                'headings': [{'col': c, 'text': t} for c, t in s['supplement']]}]
             sheet['labels'] = forms.FB11_SUPPLEMENT
         out['annual']['sheets'].append(sheet)
     out['annual']['sheets'].sort(key=lambda s: s['sheet'])
