@@ -96,9 +96,21 @@ class Grid:
         self.nrows = max(self.nrows, r)
         self.ncols = max(self.ncols, c)
 
+    def caption_width(self):
+        """Column 1 wide enough for its longest caption on one line (a Chinese
+        character takes about 1.8 digit widths), at most 80 characters."""
+        need = 0
+        for (r, c), (_, cell) in self.cells.items():
+            if c == 1 and r > 1 and isinstance(cell, T) and not any(m.startswith('A%d:' % r) for m in self.merges):
+                units = sum(1.8 if ord(ch) > 0x2000 else 1.0 for ch in cell.text) + 2
+                need = max(need, units)
+        return min(int(need + 0.999), 80) * CHAR
+
     def grid_row(self):
+        widths = list(self.widths)
+        widths[0] = max(widths[0], self.caption_width())
         return [self.item.code, self.nrows, self.ncols, self.head_height, self.row_height, BORDER,
-                ','.join(str(w) for w in self.widths), ','.join(str(h) for h in self.hide),
+                ','.join(str(w) for w in widths), ','.join(str(h) for h in self.hide),
                 ','.join(self.merges)]
 
     def cell_rows(self):
