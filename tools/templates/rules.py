@@ -233,7 +233,9 @@ def build():
 
     # ---------------------------------------------------------------- schedule 4
     f4 = lambda c: this('FB4', c)
-    s4 = [A.line_set('FB4', 6, [(2, z(23))]),
+    years = A.add('FB4.YEARS', 'UPDATE tSdsRtnsFB4 A, tSdsReturns B SET A.v1 = B.RtnsYear - 13 + A.CRow '
+                               'WHERE A.RtnsID = @RtnsID AND A.CRow >= 8 AND A.CRow <= 13 AND B.RtnsID = A.RtnsID')
+    s4 = [years, A.line_set('FB4', 6, [(2, z(23))]),
           A.add('FB4.V4', update_rows('FB4', (8, 13), [('v4', f4('v2') + f4('v3'))])),
           A.add('FB4.V9', update_rows('FB4', (8, 12), [('v9', f4('v5') + f4('v6') + f4('v7') + f4('v8'))])),
           '4-003',
