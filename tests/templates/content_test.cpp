@@ -170,7 +170,9 @@ TEST_F(Shipped, LayoutAgreesWithTheLineTables)
                 const auto r = rows(QStringLiteral("select col%1, IsCalc%1 from tSdsRpt%2 where CRow=%3").arg(n).arg(table).arg(crow));
                 ASSERT_EQ(r.size(), 1) << table.toStdString() << " " << crow;
                 EXPECT_EQ(r[0][0].toInt(), c.value(QLatin1String("col")).toInt()) << table.toStdString() << " " << crow;
-                EXPECT_EQ(r[0][1].toInt() == -1, c.contains(QLatin1String("formula"))) << table.toStdString() << " " << crow << " v" << n;
+                // A cell the report does not write carries its formula, or the text the form prints there.
+                EXPECT_EQ(r[0][1].toInt() == -1, c.contains(QLatin1String("formula")) || c.contains(QLatin1String("text")))
+                    << table.toStdString() << " " << crow << " v" << n;
             }
         }
     }

@@ -373,6 +373,7 @@ class LineTable:
         self.sections = sections or []  # (first line, last line, text) for a category column
         self.units = units
         self.calc = {}            # (line, n) -> Excel formula
+        self.fixed = {}           # (line, n) -> text the form prints in place of a value ("——", or "" on heading lines)
 
     def crow(self, line):
         return line + self.header
@@ -516,6 +517,10 @@ def build_line_tables():
     yj.set_formula(11, 2, 'MAX(INT(%s*%s*100+0.5)/100,0)' % (y(9), y(10)))
     yj.set_formula(15, 2, 'MAX(%s-%s-%s-%s,0)' % (y(11), y(12), y(13), y(14)))
     yj.set_formula(17, 2, 'MAX(%s-%s,0)' % (y(15), y(16)))
+    for line in (13, 15, 17, 19):
+        yj.fixed[(line, 1)] = '——'
+    for line in (1, 18, 25, 27):
+        yj.fixed[(line, 1)] = yj.fixed[(line, 2)] = ''
     T['YJ'] = yj
     return T
 

@@ -52,7 +52,7 @@ def line_table_rows(t):
     for line, _ in t.lines:
         row = [t.crow(line), line]
         for n, col in enumerate(t.cols, start=1):
-            row += [col, -1 if (line, n) in t.calc else 0]
+            row += [col, -1 if (line, n) in t.calc or (line, n) in t.fixed else 0]
         rows.append(row)
     return rows
 
@@ -88,6 +88,8 @@ def layout():
                 cell = {'v': n, 'col': col}
                 if (line, n) in t.calc:
                     cell['formula'] = t.calc[(line, n)]
+                if (line, n) in t.fixed:
+                    cell['text'] = t.fixed[(line, n)]
                 cells.append(cell)
             sheet['lines'].append({'row': t.crow(line), 'line': line, 'label': label, 'cells': cells})
         (out['prepayment'] if code == 'YJ' else out['annual'])['sheets'].append(sheet)
