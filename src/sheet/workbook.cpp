@@ -281,6 +281,19 @@ void Workbook::SetColHidden(int col, bool hidden)
 
 bool Workbook::ColHidden(int col) const { return cur().hiddenCols.contains(col); }
 
+void Workbook::ResetLayout()
+{
+    SheetData& sd = cur();
+    sd.hiddenRows.clear();
+    sd.hiddenCols.clear();
+    sd.rowHeights.clear();
+    sd.colWidths.clear();
+    sd.defRowHeight = kDefaultRowHeight;
+    sd.defColWidth = kDefaultColWidth;
+    sd.merges.clear();
+    emit layoutChanged(current_);
+}
+
 // ---------------------------------------------------------------- switches
 
 #define SDS_SHEET_SWITCH(Getter, Setter, field, Type)                                                                  \

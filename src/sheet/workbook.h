@@ -87,6 +87,9 @@ public:
     bool RowHidden(int row) const;
     void SetColHidden(int col, bool hidden);
     bool ColHidden(int col) const;
+    // Every row and column of the current sheet shown, heights and widths
+    // back to the defaults, no merged ranges.
+    void ResetLayout();
 
     // ---- Switches of the current sheet
     bool ShowRowHeading() const;
