@@ -1,0 +1,132 @@
+// Ledger import through sds-cli: all or nothing, a clear message on a bad file.
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace sds::test;
+
+namespace {
+
+const char* kAccounts = "AccYear,AccCode,AccName,AccLevel,AccCodeStd,PreAccCode\n"
+                        "2025,5101,主营业务收入,1,5101,\n"
+                        "2025,5502,管理费用,1,5502,\n"
+                        "2025,550201,\"招待费, 餐饮\",2,5502,5502\n";
+const char* kBalances = "AccYear,AccMonth,AccCode,BegBal,MDebit,MCredit,EndBal\n"
+                        "2025,1,5101,0,0,1000.5,1000.5\n"
+                        "2025,1,5502,0,300,0,300\n"
+                        "2025,1,550201,0,300,0,300\n";
+const char* kVouchers = "ID,AccYear,AccMonth,AccCode,VouchDate,VouchType,VouchNum,Digest,MoneyDebit,MoneyCredit\n"
+                        "1,2025,1,550201,2025-01-05,记,001,\"宴请' or 1=1 --\",300,0\n";
+
+void write(const QString& dir, const QString& name, const QByteArray& content)
+{
+    QFile f(QDir(dir).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+class LedgerCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(RunCli(home.path(), {"init"}).exitCode, 0);
+        const CliResult r = RunCli(home.path(), {"org", "add", "--code", "L1", "--name", "账套", "--ledger", "--templates", FixturePath("templates")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        org = r.out.trimmed();
+        write(good.path(), "tEtlAccount.csv", kAccounts);
+        write(good.path(), "tEtlBalance.csv", kBalances);
+        write(good.path(), "tEtlVoucher.csv", kVouchers);
+    }
+    QString db() const { return QDir(home.path()).filePath("data/org" + org + ".sqlite"); }
+    QTemporaryDir home, good;
+    QString org;
+};
+
+} // namespace
+
+TEST_F(LedgerCli, ImportsTheThreeFiles)
+{
+    const CliResult r = RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", good.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.rows().value(1), (QStringList{"3", "3", "1"}));
+    EXPECT_EQ(SqliteValue(db(), "select AccName from tEtlAccount where AccCode = '550201'").toString(), QStringLiteral("招待费, 餐饮"));
+    EXPECT_EQ(SqliteValue(db(), "select Digest from tEtlVoucher").toString(), QStringLiteral("宴请' or 1=1 --"));
+    EXPECT_EQ(SqliteValue(db(), "select MCredit from tEtlBalance where AccCode = '5101'").toDouble(), 1000.5);
+    EXPECT_EQ(SqliteValue(db(), "select count(*) from tEtlAccount where OrgID = " + org).toInt(), 3);
+    // a second import of the same year replaces it
+    ASSERT_EQ(RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", good.path()}).exitCode, 0);
+    EXPECT_EQ(SqliteValue(db(), "select count(*) from tEtlBalance").toInt(), 3);
+    const CliResult q = RunCli(home.path(), {"query", "--org", org, "select max(AccMonth) as M from tEtlBalance where AccYear = 2025"});
+    EXPECT_EQ(q.rows().value(1), QStringList{"1"});
+}
+
+TEST_F(LedgerCli, AMalformedFileStopsTheImportAndChangesNothing)
+{
+    ASSERT_EQ(RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", good.path()}).exitCode, 0);
+    struct Case {
+        const char* file;
+        QByteArray content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tEtlBalance.csv", "AccYear,AccMonth,AccCode,BegBal,MDebit,MCredit\n2025,1,5101,0,0,5\n", "tEtlBalance.csv:1: the column \"EndBal\" is missing"},
+        {"tEtlBalance.csv", QByteArray(kBalances) + "2025,2,5101,0,0\n", "tEtlBalance.csv:5: 5 fields where the header has 7"},
+        {"tEtlBalance.csv", QByteArray(kBalances) + "2025,2,5101,0,x1,0,0\n", "tEtlBalance.csv:5: column MDebit: \"x1\" is not an amount"},
+        {"tEtlVoucher.csv", QByteArray(kVouchers) + "2,2025,1,9999,2025-01-05,记,002,错,1,0\n", "tEtlVoucher.csv:3: the account 9999 is not in the chart"},
+        {"tEtlAccount.csv", "AccYear,AccCode,AccName,AccLevel,AccCodeStd,Bogus\n", "tEtlAccount.csv:1: unknown column \"Bogus\""},
+        {"tEtlBalance.csv", QByteArray(kBalances) + "2025,13,5101,0,0,0,0\n", "tEtlBalance.csv:5: the month 13"},
+        {"tEtlVoucher.csv", QByteArray(kVouchers) + "2,2025,1,5101,\"2025-01-05,记\n", "tEtlVoucher.csv:3: unterminated"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir bad;
+        write(bad.path(), "tEtlAccount.csv", kAccounts);
+        write(bad.path(), "tEtlBalance.csv", QByteArray(kBalances).replace("1000.5", "7"));
+        write(bad.path(), "tEtlVoucher.csv", kVouchers);
+        write(bad.path(), c.file, c.content);
+        const CliResult r = RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", bad.path()});
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_TRUE(r.err.startsWith("sds-cli: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_EQ(SqliteValue(db(), "select MCredit from tEtlBalance where AccCode = '5101'").toDouble(), 1000.5) << c.message;
+        EXPECT_EQ(SqliteValue(db(), "select count(*) from tEtlVoucher").toInt(), 1) << c.message;
+    }
+    QTemporaryDir missing;
+    write(missing.path(), "tEtlAccount.csv", kAccounts);
+    const CliResult r = RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", missing.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("tEtlBalance.csv: the file is missing")) << r.err.toStdString();
+}
+
+TEST_F(LedgerCli, QueryRunsOnlyReadOnlySelects)
+{
+    const CliResult list = RunCli(home.path(), {"query", "--org", "DM", "select OrgCode, OrgName from tSysOrgInfo"});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_EQ(list.rows(), (QVector<QStringList>{{"OrgCode", "OrgName"}, {"L1", "账套"}}));
+    for (const char* sql : {"delete from tSdsItem", "update tSdsItem set ItemName = 'x'", "drop table tSdsItem",
+                            "select 1; delete from tSdsItem"}) {
+        const CliResult r = RunCli(home.path(), {"query", "--org", org, sql});
+        EXPECT_EQ(r.exitCode, 1) << sql;
+    }
+    EXPECT_EQ(SqliteValue(db(), "select count(*) from tSdsItem").toInt(), 11);
+    EXPECT_EQ(RunCli(home.path(), {"query", "--org", "x1", "select 1"}).exitCode, 2);
+    EXPECT_EQ(RunCli(home.path(), {"query", "--org", "99", "select 1"}).exitCode, 1);
+}
+
+TEST_F(LedgerCli, InitIsSafeToRepeatAndDemoAddsOrganisations)
+{
+    ASSERT_EQ(RunCli(home.path(), {"init", "--demo"}).exitCode, 0);
+    ASSERT_EQ(RunCli(home.path(), {"init", "--demo"}).exitCode, 0);
+    const CliResult r = RunCli(home.path(), {"org", "list"});
+    EXPECT_EQ(r.rows().size(), 4) << r.out.toStdString();
+    EXPECT_EQ(r.rows().value(1).value(1), QStringLiteral("L1"));
+    const QString demo = r.rows().value(2).value(0);
+    const CliResult bal = RunCli(home.path(), {"query", "--org", demo, "select count(*) as N from tEtlBalance"});
+    EXPECT_GT(bal.rows().value(1).value(0).toInt(), 0);
+    // the org code must be unique
+    const CliResult dup = RunCli(home.path(), {"org", "add", "--code", "L1", "--name", "重复"});
+    EXPECT_EQ(dup.exitCode, 1);
+    EXPECT_EQ(RunCli(home.path(), {"nonsense"}).exitCode, 2);
+    EXPECT_EQ(RunCli(home.path(), {"org", "add", "--name", "无代码"}).exitCode, 2);
+}
