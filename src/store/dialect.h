@@ -5,23 +5,28 @@
 // A statement the translator cannot handle throws DialectError naming the
 // construct; it never runs half-translated.
 #include "core/export.h"
+#include "store/dberror.h"
 #include "store/engine.h"
 
 #include <QString>
-#include <stdexcept>
 
 namespace sds {
 
-class SDS_SHARED_TYPE DialectError : public std::runtime_error {
+// A statement that cannot be translated. It is a DbError, so everything that
+// traps failing statements traps it too.
+class SDS_SHARED_TYPE DialectError : public DbError {
 public:
-    explicit DialectError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    explicit DialectError(const QString& message) : DbError(message) {}
 };
 
-// Translates one statement (cached by text and engine; thread-safe).
+// Translates one statement (cached by text and engine; thread-safe). Bound
+// parameters (?, :name) and the text inside literals pass through; the
+// placeholders of stored statements ("@RtnsID" …) must have been replaced.
 QString TranslateStatement(const QString& statement, Engine engine);
+
+// The number of cached translations of both engines, and emptying the cache
+// (the cache empties itself when it grows past a few thousand entries).
+int TranslationCacheSize();
+void ClearTranslationCache();
 
 } // namespace sds
