@@ -27,13 +27,13 @@ using ixion::abs_range_t;
 using ixion::formula_error_t;
 using ixion::formula_function_t;
 
-// The functions the sheets may use: implemented by ixion 0.17 and giving the
-// same result on every run (NOW and WAIT are left out).
+// The functions the sheets may use: implemented by ixion 0.17, giving the same
+// result on every run and right for Chinese text (NOW and WAIT are left out,
+// and LEN and LEFT, which count UTF-8 bytes).
 const formula_function_t kAllowed[] = {
     formula_function_t::func_sum,         formula_function_t::func_min,   formula_function_t::func_max,
     formula_function_t::func_if,          formula_function_t::func_int,   formula_function_t::func_average,
-    formula_function_t::func_counta,      formula_function_t::func_len,   formula_function_t::func_left,
-    formula_function_t::func_concatenate,
+    formula_function_t::func_counta,      formula_function_t::func_concatenate,
 };
 
 bool allowed(formula_function_t f)

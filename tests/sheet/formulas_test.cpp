@@ -42,6 +42,9 @@ TEST(Formulas, TableOfFormulasAndTheirValues)
         {"MAX(A3,-A3)", "5"},              // absolute value
         {"INT(-2.5)", "-3"},
         {"AVERAGE(A1:A2)", "15"},
+        {"COUNTA(A1:B3)", "4"},
+        {"LEN(B1)", "#NAME?"},            // left out: ixion 0.17 counts UTF-8 bytes
+        {"MAX(A1:A3)", "#VALUE!"},         // ixion 0.17: MIN and MAX take no ranges
         {"A1/4", "2.5"},
         {"A1^2-A2", "80"},
         {"A1<>A2", "1"},
