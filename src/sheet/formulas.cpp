@@ -372,6 +372,67 @@ FormulaValue FormulaEngine::evaluate(int sheet, int anchorRow, int anchorCol, in
     }
 }
 
+QString FormulaEngine::moveFormula(int sheet, const QString& formula, int fromRow, int fromCol, int toRow, int toCol)
+{
+    if (!d->valid(sheet, fromRow, fromCol) || !d->valid(sheet, toRow, toCol))
+        return formula;
+    try {
+        const abs_address_t from(sheet, fromRow - 1, fromCol - 1);
+        const abs_address_t to(sheet, toRow - 1, toCol - 1);
+        const auto tokens = ixion::parse_formula_string(*d->cxt, from, *d->resolver, utf8(stripEquals(formula)));
+        for (const auto& t : tokens)
+            if (t->get_opcode() == ixion::fop_error || t->get_opcode() == ixion::fop_value)
+                return formula; // a number would print rounded
+        return QString::fromStdString(ixion::print_formula_tokens(*d->cxt, to, *d->resolver, tokens));
+    } catch (const std::exception&) {
+        return formula;
+    }
+}
+
+QString FormulaEngine::FromOpenFormula(const QString& formula)
+{
+    QString f = formula.trimmed();
+    if (f.startsWith(QLatin1String("of:"), Qt::CaseInsensitive))
+        f.remove(0, 3);
+    if (f.startsWith(QLatin1Char('=')))
+        f.remove(0, 1);
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            out += c;
+        } else if (quoted) {
+            out += c;
+        } else if (c == QLatin1Char(';')) {
+            out += QLatin1Char(',');
+        } else if (c == QLatin1Char('[')) {
+            // [.A1], [.A1:.B2], [$Sheet.A1], ['Sheet name'.A1:.B2]
+            const qsizetype end = f.indexOf(QLatin1Char(']'), i);
+            if (end < 0) {
+                out += f.mid(i);
+                break;
+            }
+            const QStringList parts = f.mid(i + 1, end - i - 1).split(QLatin1Char(':'));
+            QStringList refs;
+            for (QString p : parts) {
+                const qsizetype dot = p.lastIndexOf(QLatin1Char('.'));
+                QString sheetName = dot > 0 ? p.left(dot) : QString();
+                QString cell = p.mid(dot + 1);
+                if (sheetName.startsWith(QLatin1Char('$')))
+                    sheetName.remove(0, 1);
+                refs << (sheetName.isEmpty() || !refs.isEmpty() ? cell : sheetName + QLatin1Char('!') + cell);
+            }
+            out += refs.join(QLatin1Char(':'));
+            i = end;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void FormulaEngine::recalculate()
 {
     d->recalculate();

@@ -55,6 +55,13 @@ public:
     // the distance), without storing it. Used for validation rules.
     FormulaValue evaluate(int sheet, int anchorRow, int anchorCol, int row, int col, const QString& formula);
 
+    // The formula written for (fromRow, fromCol) as it reads when moved to
+    // (toRow, toCol): relative references shift (a shared formula of a file).
+    // Returned unchanged when it does not parse.
+    QString moveFormula(int sheet, const QString& formula, int fromRow, int fromCol, int toRow, int toCol);
+    // An OpenDocument formula ("of:=SUM([.A1:.A3]);[$Sheet2.B1]") in Excel syntax.
+    static QString FromOpenFormula(const QString& formula);
+
     // Recalculates the formula cells that changed or depend on a change.
     void recalculate();
     bool dirty() const;

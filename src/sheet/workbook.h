@@ -212,6 +212,16 @@ public:
     // EntryRefusal, then SetEntryRC when accepted.
     bool EnterRC(int row, int col, const QString& text, QString* refusal = nullptr);
 
+    // ---- Files
+    // Loads a workbook file (xlsx or ods) in place of the book's contents:
+    // sheets, texts, numbers, formulas, formats, merges, widths, heights,
+    // hidden rows and columns. Throws SheetError when it cannot be read
+    // (the book is then unchanged).
+    void ReadEx(const QString& path);
+    // Writes the book; FileType 11 is Excel 97-2003 (.xls, BIFF8), the only
+    // type. Formulas are written as their values. Throws SheetError.
+    void WriteEx(const QString& path, int fileType) const;
+
     // Cells of the current sheet that hold something, by row then column.
     QVector<CellRef> UsedCells() const;
 

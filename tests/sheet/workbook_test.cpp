@@ -85,8 +85,9 @@ TEST(NumberFormats, TypedNumbers)
     for (const Case& c : cases) {
         v = 0;
         EXPECT_EQ(ParseEntryNumber(QString::fromUtf8(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
 }
 
