@@ -4,6 +4,19 @@
 // texts) into the SQL of the engine in use. Translations are cached by text.
 // A statement the translator cannot handle throws DialectError naming the
 // construct; it never runs half-translated.
+//
+// Taken: SELECT [DISTINCT] … FROM (tables, subqueries, [INNER|LEFT|RIGHT|
+// FULL|CROSS] JOIN … ON) WHERE … GROUP BY … HAVING … UNION [ALL] … ORDER BY …
+// LIMIT … OFFSET; INSERT INTO … VALUES (…)[, (…)] | SELECT (FROM optional);
+// UPDATE t [A][, u B …| INNER JOIN …] SET [A.]x = … WHERE … (one table
+// updated: the one the set list names); DELETE [*|A.*] FROM t [A] WHERE ….
+// Expressions: + - * / Mod % & || = <> != < > <= >= And Or Not, Is [Not]
+// Null, [Not] Between, [Not] In (list | SELECT), [Not] Like, Exists (SELECT),
+// CASE, CAST, True/False, ?, :name. Functions: iif, Nz, IsNull, count, sum,
+// avg, min, max (two or more arguments: the smallest/largest), abs,
+// coalesce, ifnull, nullif, len/length, mid/substr, left, right, trim, ltrim,
+// rtrim, ucase/upper, lcase/lower, instr, replace, int, fix, round (halves
+// away from zero), val, cstr, cdbl, ccur. Anything else is refused.
 #include "core/export.h"
 #include "store/dberror.h"
 #include "store/engine.h"

@@ -310,7 +310,7 @@ private:
         if (f == QLatin1String("sum") || f == QLatin1String("abs"))
             return argType(0) == VT::Money ? VT::Money : VT::Number;
         static const char* const text[] = {"mid", "left", "right", "trim", "ltrim", "rtrim", "ucase",
-                                           "lcase", "upper", "lower", "substr", "cstr"};
+                                           "lcase", "upper", "lower", "substr", "cstr", "replace"};
         for (const char* t : text)
             if (f == QLatin1String(t))
                 return VT::Text;
@@ -368,8 +368,8 @@ private:
     // does not mix text and numbers there, the dialect turns numbers into text.
     QString branch(const Node* n, const Scope* s, bool text)
     {
-        if (pg_ && text && isNumberLiteral(n))
-            return quoteText(numberText(n));
+        if (pg_ && text && !isBoolNode(n) && n->kind != NK::Bool)
+            return textOperand(n, s);
         return value(n, s);
     }
 
@@ -676,6 +676,15 @@ private:
             return call(QStringLiteral("substr"),
                         {str, QStringLiteral("max(length(") + str + QStringLiteral(") - ") + operand(a[1], s) +
                                   QStringLiteral(" + 1, 1)")});
+        }
+        if (f == QLatin1String("instr")) {
+            // InStr(text, part): the position of part in text, 0 when absent.
+            argCount(n, 2, 2);
+            return call(pg_ ? QStringLiteral("strpos") : QStringLiteral("instr"), {t(0), t(1)});
+        }
+        if (f == QLatin1String("replace")) {
+            argCount(n, 3, 3);
+            return call(f, {t(0), t(1), t(2)});
         }
         if (f == QLatin1String("trim") || f == QLatin1String("ltrim") || f == QLatin1String("rtrim")) {
             argCount(n, 1, 1);

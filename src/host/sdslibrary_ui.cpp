@@ -1,0 +1,67 @@
+// The library entry of libSds.so: the exported launchers (C linkage, exactly
+// the names of host/launchers.h; the version script libSds.map lets nothing
+// else out), the adoption of the host's application object, and the load and
+// unload hooks.
+//
+// Each launcher adopts the host's application object, creates its form owned
+// by the host, stores the close notice in the form and returns the form (the
+// start dialog: whether the user confirmed). Launchers run on the host's
+// user-interface thread.
+#include "core/export.h"
+#include "host/debuglog.h"
+#include "host/launchers.h"
+#include "host/uapp.h"
+#include "store/frmsdsstart.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace sds {
+
+namespace {
+
+// The library's own application object, saved at load and put back at unload,
+// and the one the launchers adopted from the host.
+QApplication* gOwnApplication = nullptr;
+QApplication* gApplication = nullptr;
+
+void adopt(QApplication* owner)
+{
+    gApplication = owner;
+}
+
+__attribute__((constructor)) void libraryLoad()
+{
+    // The units' own start-up: the debug flag and the shared utility object.
+    ReadDebugFlag();
+    UApp();
+    gOwnApplication = qobject_cast<QApplication*>(QCoreApplication::instance());
+    gApplication = gOwnApplication;
+}
+
+__attribute__((destructor)) void libraryUnload()
+{
+    // Process detach: put the library's own application object back, so
+    // that nothing of the host's is torn down with the library.
+    gApplication = gOwnApplication;
+}
+
+} // namespace
+
+} // namespace sds
+
+using namespace sds;
+
+SDS_EXPORT bool ShowSdsStartForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    // Modal over the host's main window; the launcher frees the form before
+    // returning, also when showing it fails.
+    QPointer<TfrmSdsStart> form = new TfrmSdsStart(TfrmBase::HostMainWindow());
+    struct Free {
+        QPointer<TfrmSdsStart>& f;
+        ~Free() { delete f.data(); }
+    } free{form};
+    form->FrmFreeCallBack = FrmFreeCallBack;
+    return form->ShowModal() == QDialog::Accepted;
+}
