@@ -86,3 +86,65 @@ TEST_F(SheetCli, ShowListsTheLaidOutSheet)
     EXPECT_EQ(run({"sheet", "show", "--org", org, "--return", "77", "--item", "03-101"}).exitCode, 1);
     EXPECT_EQ(run({"sheet", "show", "--org", org}).exitCode, 2);
 }
+
+TEST_F(SheetCli, ItemSaveStoresTheEditsAndWhatFollows)
+{
+    SDS_REQUIRE_ENGINE();
+    const CliResult r = run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3:3=1,000", "3:4=400"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 3).toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 4).toDouble(), 400);
+    EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 5).toDouble(), 600); // read-only formula cell
+    EXPECT_DOUBLE_EQ(stored(annual, "03-101", 7, 5).toDouble(), 600);
+    auto fb3 = [&](int v) {
+        return SqliteValue(db(), QStringLiteral("select v%1 from tSdsRtnsFB3 where RtnsID = %2 and CRow = 6").arg(v).arg(annual)).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(fb3(1), 1000); // cell rule
+    EXPECT_DOUBLE_EQ(fb3(3), 600);  // action of "03"
+    EXPECT_NE(SqliteValue(db(), QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
+    EXPECT_EQ(cell(show(annual, "03-101"), 7, 5), "600.00");
+
+    // A second save with nothing edited changes nothing.
+    const auto before = SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
+    const auto beforeFb3 = SqliteRows(db(), "select * from tSdsRtnsFB3 order by 1, 2");
+    ASSERT_EQ(run({"item", "save", "--org", org, "--return", annual, "--item", "03-101"}).exitCode, 0);
+    EXPECT_EQ(SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
+    EXPECT_EQ(SqliteRows(db(), "select * from tSdsRtnsFB3 order by 1, 2"), beforeFb3);
+}
+
+TEST_F(SheetCli, ItemSaveRefusesAndSavesNothing)
+{
+    const auto before = SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
+    struct Case {
+        QStringList entries;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"3:3=500", "3:4=abc"}, "你输入的不是数字，或者输入数字太大！"},
+        {{"3:3=922337203685478"}, "你输入的不是数字，或者输入数字太大！"},
+        {{"3:3=500", "3:5=1"}, "该单元格已锁定，不能修改！"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = run(QStringList{"item", "save", "--org", org, "--return", annual, "--item", "03-101"} + c.entries);
+        EXPECT_EQ(r.exitCode, 1) << c.entries.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    EXPECT_EQ(SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
+    EXPECT_EQ(SqliteValue(db(), QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
+    EXPECT_EQ(run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3-3=1"}).exitCode, 2);
+}
+
+TEST_F(SheetCli, PrepaymentItemSave)
+{
+    SDS_REQUIRE_ENGINE();
+    const QString q1 = open({"--type", "2", "--year", "2023", "--period", "1"});
+    const CliResult r = run({"item", "save", "--org", org, "--return", q1, "--item", "99-101", "2:2=100000", "9:2=30000"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    auto yj = [&](int row) {
+        return SqliteValue(db(), QStringLiteral("select v2 from tSdsRtnsYJ where RtnsID = %1 and CRow = %2").arg(q1).arg(row)).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(yj(9), 100000);
+    EXPECT_DOUBLE_EQ(yj(16), 25000);
+    EXPECT_DOUBLE_EQ(yj(17), 25000); // relief from row 9 of the saved item, capped at the tax
+}
