@@ -1,0 +1,146 @@
+#include "engine/calcsql.h"
+
+#include "core/textutil.h"
+#include "host/debuglog.h"
+#include "host/sessvar.h"
+#include "store/connection.h"
+#include "store/query.h"
+#include "store/queryhelpers.h"
+
+namespace sds::calc {
+
+QString RtnsText()
+{
+    return QString::number(CurRtnsID());
+}
+
+RowReader::RowReader() : rtns_(RtnsText()) {}
+
+int RowReader::add(const QString& expr, bool required)
+{
+    select_ << expr;
+    required_ << required;
+    return int(select_.size()) - 1;
+}
+
+int RowReader::single(const QString& table, const QString& column, const QString& keys)
+{
+    return add(QStringLiteral("(select iif(X.%1 is null, 0, X.%1) from %2 X where X.RtnsID = %3 and %4)").arg(column, table, rtns_, keys), true);
+}
+
+int RowReader::line(const QString& table, int crow, const QString& column)
+{
+    return single(table, column, QStringLiteral("X.CRow = %1").arg(crow));
+}
+
+int RowReader::mitem(const QString& code)
+{
+    return single(QStringLiteral("tSdsRtnsMItem"), QStringLiteral("MAmount"), QStringLiteral("X.MItemCode = ") + QuoteCode(code));
+}
+
+int RowReader::cell(const QString& itemCode, int row, int col)
+{
+    return single(QStringLiteral("tSdsReturnsItemEditValue"), QStringLiteral("CValue"),
+                  QStringLiteral("X.ItemCode = %1 and X.CRow = %2 and X.CCol = %3").arg(QuoteCode(itemCode)).arg(row).arg(col));
+}
+
+int RowReader::sum(const QString& table, const QString& expr, const QString& where)
+{
+    QString s = QStringLiteral("(select sum(%1) from %2 where RtnsID = %3").arg(expr, table, rtns_);
+    if (!where.isEmpty())
+        s += QStringLiteral(" and (%1)").arg(where);
+    return add(s + QLatin1Char(')'), false);
+}
+
+int RowReader::sumLines(const QString& table, int from, int to, const QString& expr)
+{
+    return sum(table, expr, QStringLiteral("CRow >= %1 and CRow <= %2").arg(from).arg(to));
+}
+
+int RowReader::scalar(const QString& select)
+{
+    return add(QLatin1Char('(') + select + QLatin1Char(')'), false);
+}
+
+QString RowReader::statement() const
+{
+    QStringList cols;
+    for (int i = 0; i < select_.size(); ++i)
+        cols << select_[i] + QStringLiteral(" as F") + QString::number(i);
+    return QStringLiteral(" select ") + cols.join(QStringLiteral(",\n "));
+}
+
+std::optional<QVector<Money>> RowReader::read(TIEqDm& dm) const
+{
+    Query& q = dm.PubQry();
+    q.Close();
+    q.add(statement());
+    q.Open();
+    if (q.IsEmpty())
+        return std::nullopt;
+    q.First();
+    QVector<Money> out;
+    out.reserve(select_.size());
+    for (int i = 0; i < select_.size(); ++i) {
+        const QVariant v = q.FieldByName(QStringLiteral("F%1").arg(i));
+        if (required_[i] && v.isNull())
+            return std::nullopt;
+        out << Money::fromVariant(v);
+    }
+    return out;
+}
+
+void WriteLine(TIEqDm& dm, const QString& table, int crow, const QString& column, Money value)
+{
+    ExecSQL(dm, QStringLiteral(" update %1 set %2 = %3 where RtnsID = %4 and CRow = %5 ")
+                    .arg(table, column, value.toSql(), RtnsText())
+                    .arg(crow));
+}
+
+void WriteLines(TIEqDm& dm, const QString& table, const QString& column, const QVector<std::pair<int, Money>>& values)
+{
+    if (values.isEmpty())
+        return;
+    if (values.size() == 1) {
+        WriteLine(dm, table, values.first().first, column, values.first().second);
+        return;
+    }
+    // iif(CRow = a, x, iif(CRow = b, y, column)) over the range of the lines:
+    // a line in between that is not named keeps its value.
+    QString expr = column;
+    int low = values.first().first, high = low;
+    for (int i = int(values.size()) - 1; i >= 0; --i) {
+        expr = QStringLiteral("iif(CRow = %1, %2, %3)").arg(values[i].first).arg(values[i].second.toSql(), expr);
+        low = qMin(low, values[i].first);
+        high = qMax(high, values[i].first);
+    }
+    ExecSQL(dm, QStringLiteral(" update %1 set %2 = %3 where RtnsID = %4 and CRow >= %5 and CRow <= %6 ")
+                    .arg(table, column, expr, RtnsText())
+                    .arg(low)
+                    .arg(high));
+}
+
+void WriteMItem(TIEqDm& dm, const QString& code, Money value)
+{
+    ExecSQL(dm, QStringLiteral(" update tSdsRtnsMItem set MAmount = %1 where RtnsID = %2 and MItemCode = %3 ")
+                    .arg(value.toSql(), RtnsText(), QuoteCode(code)));
+}
+
+bool RunAsUnit(TIEqDm& dm, const QString& what, const std::function<void()>& body, Writes writes)
+{
+    try {
+        Connection& c = dm.ADOConnectionEq();
+        std::optional<Transaction> tx;
+        if (!c.InTransaction() || writes == Writes::Several || c.engine() == Engine::PostgreSQL)
+            tx.emplace(c);
+        body();
+        if (tx)
+            tx->commit();
+        return true;
+    } catch (const std::exception& e) {
+        DebugLog(what + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+} // namespace sds::calc

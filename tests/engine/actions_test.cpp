@@ -1,0 +1,132 @@
+// The edit-save action engine: the window, placeholders, blank and failing
+// statements, built-in dispatch.
+#include "enginetest.h"
+
+#include "engine/actions.h"
+#include "host/debuglog.h"
+#include "store/dberror.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace sds;
+using namespace sds::test;
+
+namespace {
+
+class ActionsTest : public EngineTest {};
+
+// Each action appends its order to M101 (M101 × 100 + order), so the final
+// amount shows which actions ran and in which order.
+QString trace(int order)
+{
+    return QStringLiteral("update tSdsRtnsMItem set MAmount = MAmount * 100 + %1 where RtnsID = @RtnsID and MItemCode = '101'").arg(order);
+}
+
+struct WindowCase {
+    const char* name;
+    QVector<int> orders;
+    int from;
+    int to;
+    const char* ran; // M101 afterwards
+};
+
+} // namespace
+
+TEST_P(ActionsTest, RunsTheHalfOpenWindowInOrder)
+{
+    const WindowCase cases[] = {
+        {"late window", {20, 1, 12, 5}, 12, 999, "1220"},
+        {"walk stops at the upper bound", {1, 7, 8, 9}, 1, 8, "107"},
+        {"whole window", {3, 1, 2}, 1, 999, "10203"},
+        {"empty window", {1, 2}, 5, 5, "0"},
+    };
+    int n = 0;
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString item = QStringLiteral("W%1").arg(++n);
+        for (int order : c.orders)
+            addAction(item, order, QStringLiteral("%1-%2").arg(item).arg(order), QStringLiteral("1"), trace(order));
+        setMItem(QStringLiteral("101"), Money());
+        EXPECT_TRUE(RunEditSaveActions(item, c.from, c.to));
+        EXPECT_EQ(mitem(QStringLiteral("101")), M(c.ran));
+    }
+}
+
+TEST_P(ActionsTest, NoActionsRunsNothingAndSucceeds)
+{
+    EXPECT_TRUE(RunEditSaveActions(QStringLiteral("77"), 1, 999));
+}
+
+TEST_P(ActionsTest, AFailingStatementMakesTheResultFalseAndTheWalkGoesOn)
+{
+    addAction(QStringLiteral("F"), 1, QStringLiteral("F-1"), QStringLiteral("1"), trace(1));
+    addAction(QStringLiteral("F"), 2, QStringLiteral("F-2"), QStringLiteral("1"), QStringLiteral("update tNoSuchTable set x = 1"));
+    addAction(QStringLiteral("F"), 3, QStringLiteral("F-3"), QStringLiteral("1"), trace(3));
+    EXPECT_FALSE(RunEditSaveActions(QStringLiteral("F"), 1, 999));
+    EXPECT_EQ(mitem(QStringLiteral("101")), M("103"));
+}
+
+TEST_P(ActionsTest, PlaceholdersInAnyCaseBlankStatementsAndOtherTypes)
+{
+    // Both placeholders replaced, one of them in lower case; the row filter
+    // uses a third spelling.
+    addAction(QStringLiteral("P"), 1, QStringLiteral("P-1"), QStringLiteral("1"),
+              QStringLiteral("  update tSdsRtnsMItem set MAmount = @RtnsID + @rtnsid where RtnsID = @RTNSID and MItemCode = '102'  "));
+    addAction(QStringLiteral("P"), 2, QStringLiteral("P-2"), QStringLiteral("1"), QStringLiteral("   "));
+    addAction(QStringLiteral("P"), 3, QStringLiteral("P-3"), QStringLiteral("3"), QStringLiteral("update tNoSuchTable set x = 1"));
+    addAction(QStringLiteral("P"), 4, QStringLiteral("9-999"), QStringLiteral("2"), QString());
+    EXPECT_TRUE(RunEditSaveActions(QStringLiteral("P"), 1, 999));
+    EXPECT_EQ(mitem(QStringLiteral("102")), Money::fromInt(2 * rtns));
+}
+
+TEST_P(ActionsTest, TypeTwoRunsTheBuiltInCalculation)
+{
+    setLine(QStringLiteral("tSdsRtnsFB1"), 18, QStringLiteral("v1"), M("10.5"));
+    setLine(QStringLiteral("tSdsRtnsFB1"), 20, QStringLiteral("v1"), M("2"));
+    addAction(QStringLiteral("B"), 1, QStringLiteral("1-002"), QStringLiteral("2"), QString());
+    EXPECT_TRUE(RunEditSaveActions(QStringLiteral("B"), 1, 999));
+    EXPECT_EQ(mitem(QStringLiteral("102")), M("12.5"));
+}
+
+TEST_P(ActionsTest, ActionsOfOneReturnLeaveOthersAlone)
+{
+    const int first = rtns;
+    const int second = openAnnual(2024);
+    addAction(QStringLiteral("R"), 1, QStringLiteral("R-1"), QStringLiteral("1"), trace(9));
+    EXPECT_TRUE(RunEditSaveActions(QStringLiteral("R"), 1, 999));
+    EXPECT_EQ(money(QStringLiteral("select MAmount from tSdsRtnsMItem where RtnsID = %1 and MItemCode = '101'").arg(second)), M("9"));
+    EXPECT_EQ(money(QStringLiteral("select MAmount from tSdsRtnsMItem where RtnsID = %1 and MItemCode = '101'").arg(first)), M("0"));
+}
+
+TEST_P(ActionsTest, AnUnreadableListIsPassedOnAndNothingRuns)
+{
+    addAction(QStringLiteral("X"), 1, QStringLiteral("X-1"), QStringLiteral("1"), trace(1));
+    sql(QStringLiteral("alter table tSdsActionList rename to tSdsActionListGone"));
+    EXPECT_THROW(RunEditSaveActions(QStringLiteral("X"), 1, 999), DbError);
+    sql(QStringLiteral("alter table tSdsActionListGone rename to tSdsActionList"));
+    EXPECT_EQ(mitem(QStringLiteral("101")), Money());
+    // The modules went back to the pool and the connection is usable.
+    EXPECT_TRUE(RunEditSaveActions(QStringLiteral("X"), 1, 999));
+    EXPECT_EQ(mitem(QStringLiteral("101")), M("1"));
+}
+
+TEST_P(ActionsTest, DebugModeLogsTheListQueryAndEachAction)
+{
+    addAction(QStringLiteral("L"), 1, QStringLiteral("L-1"), QStringLiteral("1"), trace(1));
+    addAction(QStringLiteral("L"), 2, QStringLiteral("5-005"), QStringLiteral("2"), QString());
+    SetDebugMode(true);
+    RunEditSaveActions(QStringLiteral("L"), 1, 999);
+    SetDebugMode(false);
+    QString log;
+    for (const QString& f : QDir(home->path()).entryList({QStringLiteral("log*.txt")})) {
+        QFile file(home->file(f));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        log += QString::fromUtf8(file.readAll());
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("from tSdsEditSaveAction A, tSdsActionList B")));
+    EXPECT_TRUE(log.contains(QStringLiteral("MAmount * 100 + 1 where RtnsID = %1 ").arg(rtns)));
+    EXPECT_TRUE(log.contains(QStringLiteral("action 5-005")));
+}
+
+SDS_ENGINE_SUITE(ActionsTest);
