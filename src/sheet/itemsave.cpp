@@ -9,13 +9,10 @@
 #include "store/query.h"
 #include "store/queryhelpers.h"
 
-#if __has_include("engine/cellrules.h")
 #include "engine/actions.h"
 #include "engine/cellrules.h"
 #include "engine/completion.h"
 #include "engine/prepayment.h"
-#define SDS_HAVE_ENGINE 1
-#endif
 
 #include <cmath>
 #include <stdexcept>
@@ -24,7 +21,6 @@ namespace sds {
 
 namespace {
 
-#ifdef SDS_HAVE_ENGINE
 // The sheet as the cell rules read it.
 class SheetNumbers : public ICellNumbers {
 public:
@@ -71,8 +67,6 @@ void writeCells(TIEqDm& dm, const Workbook& sheet, const QString& itemCode, cons
     }
 }
 
-#endif
-
 } // namespace
 
 ItemSaveResult SaveItem(const Workbook& sheet, const QString& itemCode, QStringList& editList, ItemSaveKind kind)
@@ -82,11 +76,6 @@ ItemSaveResult SaveItem(const Workbook& sheet, const QString& itemCode, QStringL
         result.saved = result.complete = true;
         return result;
     }
-#ifndef SDS_HAVE_ENGINE
-    Q_UNUSED(kind);
-    result.message = QStringLiteral("the computation engine is not part of this build");
-    return result;
-#else
     QStringList failed;
     try {
         DmLease dm = DmLease::org();
@@ -127,7 +116,6 @@ ItemSaveResult SaveItem(const Workbook& sheet, const QString& itemCode, QStringL
         DebugLog(QStringLiteral("save of item %1: %2").arg(itemCode, result.message));
     }
     return result;
-#endif
 }
 
 } // namespace sds

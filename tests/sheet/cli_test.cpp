@@ -89,7 +89,6 @@ TEST_F(SheetCli, ShowListsTheLaidOutSheet)
 
 TEST_F(SheetCli, ItemSaveStoresTheEditsAndWhatFollows)
 {
-    SDS_REQUIRE_ENGINE();
     const CliResult r = run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3:3=1,000", "3:4=400"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
@@ -137,7 +136,6 @@ TEST_F(SheetCli, ItemSaveRefusesAndSavesNothing)
 
 TEST_F(SheetCli, PrepaymentItemSave)
 {
-    SDS_REQUIRE_ENGINE();
     const QString q1 = open({"--type", "2", "--year", "2023", "--period", "1"});
     const CliResult r = run({"item", "save", "--org", org, "--return", q1, "--item", "99-101", "2:2=100000", "9:2=30000"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();

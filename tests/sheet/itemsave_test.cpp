@@ -90,7 +90,6 @@ protected:
 
 TEST_F(ItemSave, WritesEditedAndReadOnlyCellsThenRulesActionsAndDone)
 {
-    SDS_REQUIRE_ENGINE();
     Workbook wb;
     ASSERT_EQ(edit(wb, {"3:3=1000", "3:4=400", "4:3=1.23456"}), QString());
     EXPECT_EQ(edits, (QStringList{"3:3", "3:4", "4:3"}));
@@ -118,7 +117,6 @@ TEST_F(ItemSave, WritesEditedAndReadOnlyCellsThenRulesActionsAndDone)
 
 TEST_F(ItemSave, AFailureWhileWritingUndoesEverythingAndKeepsTheEdits)
 {
-    SDS_REQUIRE_ENGINE();
     // Writing row 4 fails inside the database.
     SqliteExec(db, QStringLiteral("create trigger refuse before update of CValue on tSdsReturnsItemEditValue "
                                   "when new.CRow = 4 begin select raise(abort, 'refused'); end"));
@@ -140,7 +138,6 @@ TEST_F(ItemSave, AFailureWhileWritingUndoesEverythingAndKeepsTheEdits)
 
 TEST_F(ItemSave, AFailingRuleStillSavesTheCells)
 {
-    SDS_REQUIRE_ENGINE();
     SqliteExec(db, QStringLiteral("update tSdsItemExecSQL set ExecSqlText = 'update tSdsNoSuchTable set v1 = @Value' "
                                   "where ItemCode = '03-101' and CRow = 3 and CCol = 3"));
     Workbook wb;
@@ -212,7 +209,6 @@ TEST_F(ItemSave, RefusedEntriesGiveTheirMessage)
 
 TEST_F(ItemSave, PrepaymentSaveRunsTheThreeCalculations)
 {
-    SDS_REQUIRE_ENGINE();
     ReturnCreator rc;
     rc.InitSdsNsrxx();
     rc.InitYjReturns(1, 2023, 1); // first quarter
