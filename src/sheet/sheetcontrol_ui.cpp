@@ -302,6 +302,14 @@ SheetControl::SheetControl(QWidget* parent, Workbook* book)
             OnRowResized(i + 1, twips);
     });
 
+    // An open editor moves with its cell when the view scrolls.
+    auto follow = [this] {
+        if (d->editor)
+            d->editor->setGeometry(d->view->visualRect(d->model->index(d->editCell.row - 1, d->editCell.col - 1)));
+    };
+    connect(d->view->horizontalScrollBar(), &QScrollBar::valueChanged, this, follow);
+    connect(d->view->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
+
     connect(book_, &Workbook::cellsChanged, this, [this](int s, RangeRef) {
         if (s == book_->Sheet()) {
             d->view->viewport()->update();
