@@ -1,0 +1,84 @@
+#include "sheet/itemedit.h"
+
+#include "core/money.h"
+#include "host/debuglog.h"
+#include "sheet/numberformat.h"
+#include "sheet/sheetengine.h"
+
+#include <QRegularExpression>
+
+namespace sds {
+
+QString FormItemCode(const QString& itemCode)
+{
+    const qsizetype dash = itemCode.lastIndexOf(QLatin1Char('-'));
+    return dash < 0 ? QString() : itemCode.left(dash);
+}
+
+QString EditKey(int row, int col)
+{
+    return QString::number(row) + QLatin1Char(':') + QString::number(col);
+}
+
+bool RecordItemEdit(Workbook& sheet, const QString& itemCode, int row, int col, const QString& text,
+                    QStringList& editList, const QString& widenFormat)
+{
+    if (row == 1)
+        row = 2;
+    Money amount;
+    if (!text.trimmed().isEmpty()) {
+        const auto m = Money::parse(text);
+        if (!m)
+            return false;
+        amount = *m;
+    }
+    const QString formatted = FormatNumber(amount.toDouble(), widenFormat);
+    const int needed = kWidenUnitsPerChar * int(formatted.size());
+    if (sheet.ColWidth(col) < needed) {
+        sheet.SetColWidth(col, col, needed, false);
+        try {
+            SaveItemGridColWidth(itemCode, col, needed);
+        } catch (const std::exception& e) {
+            // Only the width is lost; the edit stands.
+            DebugLog(QStringLiteral("column width of %1 column %2 not stored: %3")
+                         .arg(itemCode)
+                         .arg(col)
+                         .arg(QString::fromStdString(e.what())));
+        }
+    }
+    const QString key = EditKey(row, col);
+    if (!editList.contains(key))
+        editList << key;
+    return true;
+}
+
+bool ParseItemEntry(const QString& arg, ItemEntry& out)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,5})\\s*:\\s*(\\d{1,3})\\s*=(.*)$"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(arg);
+    if (!m.hasMatch())
+        return false;
+    out.row = m.captured(1).toInt();
+    out.col = m.captured(2).toInt();
+    out.text = m.captured(3);
+    return out.row >= 1 && out.col >= 1;
+}
+
+QString ApplyItemEntries(Workbook& sheet, const QString& itemCode, const QVector<ItemEntry>& entries,
+                         QStringList& editList, const QString& widenFormat)
+{
+    for (const ItemEntry& e : entries) {
+        const QString refusal = sheet.EntryRefusal(e.row, e.col, e.text);
+        if (!refusal.isEmpty())
+            return refusal;
+        if (!e.text.trimmed().isEmpty() && !Money::parse(e.text))
+            return QString::fromUtf16(kNumberRuleMessage);
+        sheet.SetSelection(e.row, e.col, e.row, e.col);
+        RecordItemEdit(sheet, itemCode, e.row, e.col, e.text, editList, widenFormat);
+        sheet.SetEntryRC(e.row, e.col, e.text);
+    }
+    return {};
+}
+
+} // namespace sds

@@ -1,0 +1,121 @@
+#include "sheet/itemsave.h"
+
+#include "core/money.h"
+#include "host/debuglog.h"
+#include "host/pool.h"
+#include "host/sessvar.h"
+#include "sheet/itemedit.h"
+#include "store/connection.h"
+#include "store/query.h"
+#include "store/queryhelpers.h"
+
+#include "engine/actions.h"
+#include "engine/cellrules.h"
+#include "engine/completion.h"
+#include "engine/prepayment.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace sds {
+
+namespace {
+
+// The sheet as the cell rules read it.
+class SheetNumbers : public ICellNumbers {
+public:
+    explicit SheetNumbers(const Workbook& wb) : wb_(wb) {}
+    double NumberRC(int row, int col) const override { return wb_.NumberRC(row, col); }
+
+private:
+    const Workbook& wb_;
+};
+
+// Largest amount the currency type holds.
+constexpr double kMoneyLimit = 922337203685477.0;
+
+// Writes the edited and read-only value cells of the item; throws on any error.
+void writeCells(TIEqDm& dm, const Workbook& sheet, const QString& itemCode, const QStringList& editList)
+{
+    const int rtns = CurRtnsID();
+    Query& q = dm.PubQry();
+    q.Close();
+    q.add(QStringLiteral(" select ItemCode, CRow, CCol, IsReadOnly from tSdsItemEditValue "));
+    q.add(QStringLiteral(" where IsEdit <> 0 and ItemCode = ? "));
+    q.add(QStringLiteral(" order by CRow, CCol "));
+    q.bind(itemCode);
+    DebugLog(q.text());
+    q.Open();
+    const MemTable rows = q.rows();
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        const int r = rows.value(i, QStringLiteral("CRow")).toInt();
+        const int c = rows.value(i, QStringLiteral("CCol")).toInt();
+        const bool readOnly = rows.value(i, QStringLiteral("IsReadOnly")).toInt() != 0;
+        if (!readOnly && !editList.contains(EditKey(r, c)))
+            continue;
+        const double v = sheet.NumberRC(r, c);
+        if (!std::isfinite(v) || std::fabs(v) > kMoneyLimit)
+            throw std::runtime_error(QStringLiteral("the value of cell %1 is too large to store").arg(EditKey(r, c)).toStdString());
+        const Money m = Money::fromDouble(v); // four decimals
+        ExecSQL(dm,
+                QStringLiteral(" update tSdsReturnsItemEditValue set CValue = ? where RtnsID = %1 and ItemCode = ? "
+                               "and CRow = %2 and CCol = %3 ")
+                    .arg(rtns)
+                    .arg(r)
+                    .arg(c),
+                {m.toDouble(), itemCode});
+    }
+}
+
+} // namespace
+
+ItemSaveResult SaveItem(const Workbook& sheet, const QString& itemCode, QStringList& editList, ItemSaveKind kind)
+{
+    ItemSaveResult result;
+    if (editList.isEmpty()) {
+        result.saved = result.complete = true;
+        return result;
+    }
+    QStringList failed;
+    try {
+        DmLease dm = DmLease::org();
+        Transaction tx(dm->ADOConnectionEq());
+        try {
+            writeCells(*dm, sheet, itemCode, editList);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(QStringLiteral("writing the cells failed: %1").arg(QString::fromStdString(e.what())).toStdString());
+        }
+        // One connection holds the transaction: what was written is what
+        // the following steps read.
+        if (!RunEditedCellRules(SheetNumbers(sheet), itemCode, editList))
+            failed << QStringLiteral("a cell rule");
+        if (kind == ItemSaveKind::Annual) {
+            if (!RunEditSaveActions(FormItemCode(itemCode), 1, 999))
+                failed << QStringLiteral("an edit-save action");
+        } else {
+            if (!CalcYjCumulative(*dm))
+                failed << QStringLiteral("the cumulative prepayment lines");
+            if (!CalcYjThisPeriod(*dm))
+                failed << QStringLiteral("this period's prepayment amounts");
+            if (!CalcYjNextPeriod(*dm))
+                failed << QStringLiteral("the next period's prepayment amounts");
+        }
+        if (!SetItemOver(itemCode))
+            failed << QStringLiteral("marking the item done");
+        tx.commit();
+    } catch (const std::exception& e) {
+        result.message = QString::fromStdString(e.what());
+        DebugLog(QStringLiteral("save of item %1 undone: %2").arg(itemCode, result.message));
+        return result;
+    }
+    editList.clear();
+    result.saved = true;
+    result.complete = failed.isEmpty();
+    if (!result.complete) {
+        result.message = failed.join(QStringLiteral(", ")) + QStringLiteral(" failed");
+        DebugLog(QStringLiteral("save of item %1: %2").arg(itemCode, result.message));
+    }
+    return result;
+}
+
+} // namespace sds

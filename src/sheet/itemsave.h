@@ -1,0 +1,41 @@
+#pragma once
+// The save of an item-entry form, screen-independent: the item's value
+// cells written from its sheet, then what depends on them recomputed.
+//
+// Annual items (the schedules' item-entry forms): the edited value cells and
+// every read-only value cell (the sheet computes those by formula) are
+// written, each rounded to four decimals; then the cell rules of the edited
+// cells run with the sheet's numbers, the edit-save actions of the form code
+// (window 1 to 999), and the item is marked done.
+// Prepayment items: the same writing, then the cell rules, the three
+// prepayment calculations in order, and the item marked done; no actions.
+//
+// The whole save is one transaction: it lands whole or not at all. An error
+// while writing or any error passed up by a following step rolls everything
+// back and keeps the edit list, so that the next save writes the cells
+// again. A step that traps its own errors and reports false (a stored
+// statement that failed) does not undo the save: it lands, the list is
+// cleared, and the result tells that the save is not complete.
+#include "sheet/workbook.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace sds {
+
+enum class ItemSaveKind { Annual, Prepayment };
+
+struct ItemSaveResult {
+    bool saved = false;    // the cells landed and the edit list is empty
+    bool complete = false; // every following step reported success
+    QString message;       // what failed, when something did
+    // The Boolean result of the form's save.
+    explicit operator bool() const { return saved && complete; }
+};
+
+// Saves the item shown in `sheet` (its current sheet). `editList` holds the
+// keys ("row:col") of the cells the user changed; with none, nothing happens
+// and the result is a complete save. The current return is the session's.
+ItemSaveResult SaveItem(const Workbook& sheet, const QString& itemCode, QStringList& editList, ItemSaveKind kind);
+
+} // namespace sds

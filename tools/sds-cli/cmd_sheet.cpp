@@ -1,0 +1,97 @@
+// sheet show, item save
+#include "cli.h"
+
+#include "host/pool.h"
+#include "host/sessvar.h"
+#include "sheet/itemedit.h"
+#include "sheet/itemsave.h"
+#include "sheet/sheetengine.h"
+#include "sheet/workbook.h"
+#include "store/query.h"
+
+namespace sds::cli {
+
+namespace {
+
+// The item's sheet laid out and filled as its form loads it. Fails for an
+// item without a layout and without cells.
+CellRef loadItem(Workbook& wb, int org, const QString& item)
+{
+    {
+        DmLease dm(QString::number(org));
+        Query& q = dm->PubQry();
+        q.Close();
+        q.add(QStringLiteral(" select ItemCode from tSdsItemGrid where ItemCode = ? "));
+        q.add(QStringLiteral(" union select ItemCode from tSdsItemEditValue where ItemCode = ? "));
+        q.bind(item);
+        q.bind(item);
+        q.Open();
+        if (q.IsEmpty())
+            throw Failure(QStringLiteral("item %1 has no sheet").arg(item));
+    }
+    SetSessText(QString::fromLatin1(sv::ItemCode), item);
+    try {
+        return LoadItemGrid(wb, item);
+    } catch (const SheetError& e) {
+        throw Failure(QStringLiteral("the sheet of item %1: %2").arg(item, e.message()));
+    }
+}
+
+int cmdSheetShow(Args& a, QTextStream& out)
+{
+    const int org = a.requiredInt(QStringLiteral("--org"));
+    const int rtns = a.requiredInt(QStringLiteral("--return"));
+    const QString item = a.required(QStringLiteral("--item"));
+    a.finish();
+    UseReturn(org, rtns);
+    Workbook wb;
+    loadItem(wb, org, item);
+    PrintRow(out, {QStringLiteral("Row"), QStringLiteral("Col"), QStringLiteral("Text"), QStringLiteral("Locked"),
+                   QStringLiteral("Hidden"), QStringLiteral("Formula")});
+    for (const CellRef& c : wb.UsedCells()) {
+        const bool formula = wb.KindRC(c.row, c.col) == CellKind::Formula;
+        PrintRow(out, {QString::number(c.row), QString::number(c.col), wb.TextRC(c.row, c.col),
+                       wb.FormatRC(c.row, c.col).locked ? QStringLiteral("1") : QStringLiteral("0"),
+                       wb.RowHidden(c.row) ? QStringLiteral("1") : QStringLiteral("0"),
+                       formula ? wb.FormulaRC(c.row, c.col) : QString()});
+    }
+    return 0;
+}
+
+int cmdItemSave(Args& a, QTextStream&)
+{
+    const int org = a.requiredInt(QStringLiteral("--org"));
+    const int rtns = a.requiredInt(QStringLiteral("--return"));
+    const QString item = a.required(QStringLiteral("--item"));
+    QVector<ItemEntry> entries;
+    for (const QString& p : a.positional()) {
+        ItemEntry e;
+        if (!ParseItemEntry(p, e))
+            throw UsageError(QStringLiteral("'%1' is not ROW:COL=VALUE").arg(p).toStdString());
+        entries << e;
+    }
+    UseReturn(org, rtns);
+    const bool prepayment = CurRtnsTypeID() != 1;
+    Workbook wb;
+    loadItem(wb, org, item);
+    QStringList edits;
+    const QString refusal =
+        ApplyItemEntries(wb, item, entries, edits,
+                         QString::fromLatin1(prepayment ? kWidenFormatPrepayment : kWidenFormatAnnual));
+    if (!refusal.isEmpty())
+        throw Failure(refusal);
+    const ItemSaveResult r = SaveItem(wb, item, edits, prepayment ? ItemSaveKind::Prepayment : ItemSaveKind::Annual);
+    if (!r.saved)
+        throw Failure(QStringLiteral("item %1 was not saved: %2").arg(item, r.message));
+    if (!r.complete)
+        throw Failure(QStringLiteral("item %1 was saved, but %2").arg(item, r.message));
+    return 0;
+}
+
+const CliCommand c1(QStringLiteral("sheet show"), QStringLiteral("sheet show --org ID --return R --item CODE"), cmdSheetShow);
+const CliCommand c2(QStringLiteral("item save"),
+                    QStringLiteral("item save --org ID --return R --item CODE ROW:COL=VALUE ..."), cmdItemSave);
+
+} // namespace
+
+} // namespace sds::cli
