@@ -162,8 +162,7 @@ TfrmSdsStart::TfrmSdsStart(QWidget* owner)
     for (const auto& [w, name] : names)
         w->setObjectName(QString::fromLatin1(name));
 
-    for (QWidget* w : {static_cast<QWidget*>(imgTitle), static_cast<QWidget*>(lbl1), static_cast<QWidget*>(imgBody),
-                       static_cast<QWidget*>(imgBottom)})
+    for (QWidget* w : std::initializer_list<QWidget*>{imgTitle, lbl1, imgBody, imgBottom})
         MakeDragHandle(w);
 
     connect(imgClose, &TXkImage::Click, this, [this] { close(); });
@@ -371,7 +370,7 @@ void TfrmSdsStart::OkClick()
         if (rbHsqj->isChecked()) {
             Creator.InitHsqjReturns(year);
             bool notify = false;
-            if (SessText(QString::fromLatin1(sv::OrgType)) == QLatin1String("1"))
+            if (IsLedgerOrg())
                 notify = offerLedgerImport(CurRtnsYear(), 12);
             SendHostCommand(QStringLiteral("2001"));
             if (notify)
@@ -381,7 +380,7 @@ void TfrmSdsStart::OkClick()
             if (kind != Creator.PreTaxType)
                 Creator.UpdateCopInfo(kind);
             Creator.InitYjReturns(kind, year, cbbPeriod->currentData().toInt());
-            if (SessText(QString::fromLatin1(sv::OrgType)) == QLatin1String("1")) {
+            if (IsLedgerOrg()) {
                 const int months = CurRtnsPeriod() * (CurRtnsTypeID() == 2 ? 3 : 1);
                 offerLedgerImport(CurRtnsYear(), months);
             }

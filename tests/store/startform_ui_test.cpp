@@ -318,6 +318,25 @@ TEST_F(StartForm, ErrorWhileMakingTheReturnKeepsTheDialogOpen)
     EXPECT_TRUE(host_.commands.isEmpty());
 }
 
+TEST_F(StartForm, OrganisationListUnavailableWarnsAndOkUsesTheSessionsOrganisation)
+{
+    setToday(QDate(2024, 3, 15));
+    const int sessionOrg = GetOrgID();
+    SqliteExec(home_->file(QStringLiteral("data/DM.sqlite")), QStringLiteral("alter table tSysOrgInfo rename to tHidden"));
+    TfrmSdsStart form;
+    form.show();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("48\t提示\t取得账套出错:"))) << messages()[0].toStdString();
+    EXPECT_EQ(form.cbbOrgCode->count(), 0);
+    EXPECT_TRUE(form.isVisible()) << "the dialog stays open";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is restored";
+
+    form.rzbtbtnOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(returnCount(sessionOrg), 1);
+    EXPECT_EQ(host_.commands, QStringList{QStringLiteral("2001")});
+}
+
 TEST_F(StartForm, NewOrganisationFollowsTheSettingsFiles)
 {
     struct Case {
@@ -374,13 +393,14 @@ TEST_F(StartForm, LauncherTwiceGivesEachItsOwnResultAndLeavesNoFormBehind)
     ASSERT_TRUE(lib.load(QStringLiteral("Sds"))) << lib.errorString().toStdString();
     auto start = reinterpret_cast<ShowDialogFn>(lib.resolve("ShowSdsStartForm"));
     ASSERT_NE(start, nullptr);
-    auto press = [](const char* button) {
-        QTimer::singleShot(50, [button] {
+    // Each dialog is ended by one control: the OK button, the cancel button, the close picture.
+    auto press = [](const char* control) {
+        QTimer::singleShot(50, [control] {
             QWidget* modal = QApplication::activeModalWidget();
             ASSERT_NE(modal, nullptr);
-            auto* b = modal->findChild<QPushButton*>(QString::fromLatin1(button));
-            ASSERT_NE(b, nullptr);
-            b->click();
+            auto* w = modal->findChild<QWidget*>(QString::fromLatin1(control));
+            ASSERT_NE(w, nullptr) << control;
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         });
     };
     auto countForms = [] {
@@ -389,14 +409,14 @@ TEST_F(StartForm, LauncherTwiceGivesEachItsOwnResultAndLeavesNoFormBehind)
             n += w->objectName() == QLatin1String("frmSdsStart");
         return n;
     };
-    press("rzbtbtnOk");
-    EXPECT_TRUE(start(qApp, nullptr));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(countForms(), 0);
-    press("rzbtbtnCancel");
-    EXPECT_FALSE(start(qApp, nullptr));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(countForms(), 0);
+    const std::pair<const char*, bool> runs[] = {{"rzbtbtnOk", true}, {"rzbtbtnCancel", false}, {"imgClose", false}};
+    for (const auto& [control, confirmed] : runs) {
+        SCOPED_TRACE(control);
+        press(control);
+        EXPECT_EQ(start(qApp, nullptr), confirmed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(countForms(), 0);
+    }
     EXPECT_EQ(host_.commands, QStringList{QStringLiteral("2001")});
     EXPECT_EQ(returnCount(org2_) + returnCount(org1_), 1);
 }
