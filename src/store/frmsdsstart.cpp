@@ -171,8 +171,10 @@ TfrmSdsStart::TfrmSdsStart(QWidget* owner)
     connect(lblNew, &TLabelButton::Click, this, [this] { NewOrgClick(); });
     connect(lblEditPreType, &TLabelButton::Click, this, [this] { EditPreTypeClick(); });
     connect(cbbOrgCode, &QComboBox::currentIndexChanged, this, [this] {
-        if (!filling_)
-            OrgChanged();
+        if (filling_)
+            return;
+        OrgChanged();
+        ShowStoredPreTaxType();
     });
     connect(rbHsqj, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !filling_)
@@ -209,8 +211,8 @@ void TfrmSdsStart::FormShow()
     OrgChanged();
 
     filling_ = true;
-    if (Creator.PreTaxType > 0 && Creator.PreTaxType <= cbbPreTaxType->count())
-        cbbPreTaxType->setCurrentIndex(Creator.PreTaxType - 1);
+    if (storedKindIndex() >= 0)
+        cbbPreTaxType->setCurrentIndex(storedKindIndex());
     filling_ = false;
 
     const QDate today = clock::today();
@@ -291,6 +293,20 @@ void TfrmSdsStart::OrgChanged()
     } catch (const std::exception& e) {
         MsgNotice(QString::fromStdString(e.what()));
     }
+}
+
+int TfrmSdsStart::storedKindIndex() const
+{
+    return Creator.PreTaxType > 0 && Creator.PreTaxType <= cbbPreTaxType->count() ? Creator.PreTaxType - 1 : -1;
+}
+
+void TfrmSdsStart::ShowStoredPreTaxType()
+{
+    // A kind shown for the organisation chosen before must not be confirmed
+    // (and stored) for this one.
+    const int index = storedKindIndex();
+    cbbPreTaxType->setCurrentIndex(index >= 0 ? index : 0); // a change rebuilds the periods
+    SetPreTaxTypeVisible();
 }
 
 void TfrmSdsStart::KindChanged()

@@ -184,6 +184,36 @@ TEST_F(StartForm, StoredMonthlyKindIsShownReadOnlyUntilChangeIsAsked)
     EXPECT_EQ(SessText(QString::fromLatin1(sv::RtnsPeriod)), QStringLiteral("3"));
 }
 
+TEST_F(StartForm, ChangingTheOrganisationShowsItsOwnStoredKind)
+{
+    ReturnCreator().InitSdsNsrxx(); // T02 (the session's organisation) keeps monthly returns
+    SqliteExec(orgDb(org2_), QStringLiteral("update tSdsNsrxx set PreTaxTypeID = 2"));
+    settings::SetLastOrgCode(QStringLiteral("T02"));
+    TfrmSdsStart form;
+    form.show();
+    ASSERT_EQ(form.cbbPreTaxType->currentText(), QStringLiteral("月度"));
+
+    form.cbbOrgCode->setCurrentIndex(0); // T01: no stored kind
+    EXPECT_EQ(form.PreTaxType(), 0);
+    EXPECT_EQ(form.cbbPreTaxType->currentText(), QStringLiteral("季度"));
+    EXPECT_TRUE(form.cbbPreTaxType->isEnabled());
+    EXPECT_FALSE(form.lblEditPreType->isVisible());
+    EXPECT_EQ(form.cbbPeriod->count(), 4);
+
+    form.cbbOrgCode->setCurrentIndex(1); // back to T02
+    EXPECT_EQ(form.cbbPreTaxType->currentText(), QStringLiteral("月度"));
+    EXPECT_FALSE(form.cbbPreTaxType->isEnabled());
+    EXPECT_TRUE(form.lblEditPreType->isVisible());
+    EXPECT_EQ(form.cbbPeriod->count(), 12);
+
+    // Confirming for T01 stores the kind shown for T01, and leaves T02's alone.
+    form.cbbOrgCode->setCurrentIndex(0);
+    form.rzbtbtnOk->click();
+    EXPECT_EQ(SqliteValue(orgDb(org1_), QStringLiteral("select PreTaxTypeID from tSdsNsrxx")).toInt(), 1);
+    EXPECT_EQ(SqliteValue(orgDb(org2_), QStringLiteral("select PreTaxTypeID from tSdsNsrxx")).toInt(), 2);
+    EXPECT_EQ(SessText(QString::fromLatin1(sv::RtnsTypeID)), QStringLiteral("2"));
+}
+
 TEST_F(StartForm, OrganisationPreselectedFromTheSettings)
 {
     struct Case {
