@@ -121,10 +121,28 @@ private:
     QString name_;
 };
 
+// A pool name is "DM" or an organisation id in decimal: it becomes part of a
+// file name, so nothing else (no separators, no "..") is taken.
+bool isPoolName(const QString& name)
+{
+    if (name == QLatin1String("DM"))
+        return true;
+    if (name.isEmpty() || name.size() > 9)
+        return false;
+    for (QChar c : name)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 } // namespace
 
+// The pool of that name; null for a name that is neither "DM" nor an
+// organisation id.
 SDS_EXPORT sds::IDataModulePool* GetPoolerByName(const QString& name)
 {
+    if (!isPoolName(name))
+        return nullptr;
     static QMutex mutex;
     static QHash<QString, Pool*> pools;
     QMutexLocker lock(&mutex);

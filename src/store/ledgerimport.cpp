@@ -19,24 +19,24 @@ namespace sds {
 
 namespace {
 
-struct FileSpec {
+struct LedgerFile {
     QString table;
     QStringList required;
     QStringList optional;
 };
 
-const QVector<FileSpec>& fileSpecs()
+const QVector<LedgerFile>& ledgerFiles()
 {
-    static const QVector<FileSpec> specs{
+    static const QVector<LedgerFile> files{
         {"tEtlAccount", {"AccYear", "AccCode", "AccName", "AccLevel", "AccCodeStd", "PreAccCode"}, {"OrgID"}},
         {"tEtlBalance", {"AccYear", "AccMonth", "AccCode", "BegBal", "MDebit", "MCredit", "EndBal"}, {}},
         {"tEtlVoucher", {"ID", "AccYear", "AccMonth", "AccCode", "VouchDate", "VouchType", "VouchNum", "Digest", "MoneyDebit", "MoneyCredit"}, {"OrgID"}},
     };
-    return specs;
+    return files;
 }
 
 struct Parsed {
-    const FileSpec* spec = nullptr;
+    const LedgerFile* file = nullptr;
     QString path;
     QStringList columns;                // columns written (OrgID excluded)
     QVector<QVector<QVariant>> rows;
@@ -54,11 +54,11 @@ public:
                                : QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), what)};
 }
 
-Parsed parseFile(const QString& dir, const FileSpec& spec)
+Parsed parseFile(const QString& dir, const LedgerFile& file)
 {
     Parsed p;
-    p.spec = &spec;
-    p.path = QDir(dir).filePath(spec.table + QStringLiteral(".csv"));
+    p.file = &file;
+    p.path = QDir(dir).filePath(file.table + QStringLiteral(".csv"));
     if (!QFileInfo::exists(p.path))
         fail(p.path, 0, QStringLiteral("the file is missing"));
     const CsvResult csv = ReadCsvFile(p.path);
@@ -66,7 +66,7 @@ Parsed parseFile(const QString& dir, const FileSpec& spec)
         fail(p.path, csv.errorLine, csv.error);
     if (csv.records.isEmpty())
         fail(p.path, 1, QStringLiteral("no header line"));
-    const TableDef* table = FindTable(spec.table);
+    const TableDef* table = FindTable(file.table);
     const CsvRecord& header = csv.records.first();
     QVector<int> take; // field index per written column
     QVector<const Column*> cols;
@@ -79,9 +79,9 @@ Parsed parseFile(const QString& dir, const FileSpec& spec)
                     return n;
             return QString();
         };
-        QString col = match(spec.required);
+        QString col = match(file.required);
         if (col.isEmpty()) {
-            if (!match(spec.optional).isEmpty())
+            if (!match(file.optional).isEmpty())
                 continue; // the organisation comes from the import target
             fail(p.path, header.line, QStringLiteral("unknown column \"%1\"").arg(name));
         }
@@ -92,7 +92,7 @@ Parsed parseFile(const QString& dir, const FileSpec& spec)
         cols << table->column(col);
         p.columns << col;
     }
-    for (const QString& r : spec.required)
+    for (const QString& r : file.required)
         if (!seen.contains(r))
             fail(p.path, header.line, QStringLiteral("the column \"%1\" is missing").arg(r));
     for (int r = 1; r < csv.records.size(); ++r) {
@@ -149,6 +149,16 @@ void validate(const Parsed& acc, const Parsed& bal, const Parsed& vou)
                 fail(p->path, p->lines[i], QStringLiteral("the account %1 is not in the chart of accounts of %2").arg(r[c].toString(), r[y].toString()));
         }
     }
+    // One balance per account and month: a second one would count twice.
+    QSet<QString> months;
+    const int y = col(bal, "AccYear"), m = col(bal, "AccMonth"), c = col(bal, "AccCode");
+    for (int i = 0; i < bal.rows.size(); ++i) {
+        const auto& r = bal.rows[i];
+        const QString key = r[y].toString() + QLatin1Char('|') + r[m].toString() + QLatin1Char('|') + r[c].toString().trimmed();
+        if (months.contains(key))
+            fail(bal.path, bal.lines[i], QStringLiteral("the account %1 has a second balance for %2-%3").arg(r[c].toString(), r[y].toString(), r[m].toString()));
+        months.insert(key);
+    }
 }
 
 } // namespace
@@ -158,9 +168,9 @@ LedgerImportResult ImportLedger(int orgId, const QString& dir, const std::functi
     LedgerImportResult result;
     Parsed acc, bal, vou;
     try {
-        acc = parseFile(dir, fileSpecs()[0]);
-        bal = parseFile(dir, fileSpecs()[1]);
-        vou = parseFile(dir, fileSpecs()[2]);
+        acc = parseFile(dir, ledgerFiles()[0]);
+        bal = parseFile(dir, ledgerFiles()[1]);
+        vou = parseFile(dir, ledgerFiles()[2]);
         validate(acc, bal, vou);
     } catch (const ImportError& e) {
         result.message = e.message;
@@ -190,14 +200,14 @@ LedgerImportResult ImportLedger(int orgId, const QString& dir, const std::functi
         }
         for (const Parsed* p : {&acc, &bal, &vou}) {
             QStringList names = p->columns;
-            const bool withOrg = p->spec->table != QLatin1String("tEtlBalance");
+            const bool withOrg = p->file->table != QLatin1String("tEtlBalance");
             if (withOrg)
                 names.prepend(QStringLiteral("OrgID"));
             QStringList marks;
             for (int i = 0; i < names.size(); ++i)
                 marks << QStringLiteral("?");
             QSqlQuery q(c.db());
-            if (!q.prepare(QStringLiteral("insert into %1 (%2) values (%3)").arg(p->spec->table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+            if (!q.prepare(QStringLiteral("insert into %1 (%2) values (%3)").arg(p->file->table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
                 throw DbError(q.lastError().text());
             for (int i = 0; i < p->rows.size(); ++i) {
                 int k = 0;

@@ -40,14 +40,6 @@ void Query::bind(const QString& name, const QVariant& value)
     params_.push_back({name, value});
 }
 
-QString Query::prepared(QVector<QPair<QString, QVariant>>& binds) const
-{
-    if (!conn_)
-        throw DbError(QStringLiteral("query without a connection"));
-    binds = params_;
-    return TranslateStatement(text(), conn_->engine());
-}
-
 namespace {
 
 // The statement `sql`, prepared: one the connection keeps, or `own`.
@@ -79,18 +71,25 @@ void bindAll(QSqlQuery& q, const QVector<QPair<QString, QVariant>>& binds)
 
 } // namespace
 
-void Query::Open()
+QSqlQuery& Query::run(bool forwardOnly, std::optional<QSqlQuery>& own) const
 {
-    QVector<QPair<QString, QVariant>> binds;
-    const QString sql = prepared(binds);
-    std::optional<QSqlQuery> own;
-    QSqlQuery& q = prepare(*conn_, sql, true, own, text());
-    bindAll(q, binds);
+    if (!conn_)
+        throw DbError(QStringLiteral("query without a connection"));
+    const QString statement = text();
+    QSqlQuery& q = prepare(*conn_, TranslateStatement(statement, conn_->engine()), forwardOnly, own, statement);
+    bindAll(q, params_);
     if (!q.exec()) {
         const QString message = q.lastError().text();
         q.finish();
-        throw DbError(message + QStringLiteral("\n") + text());
+        throw DbError(message + QStringLiteral("\n") + statement);
     }
+    return q;
+}
+
+void Query::Open()
+{
+    std::optional<QSqlQuery> own;
+    QSqlQuery& q = run(true, own);
     const QSqlRecord rec = q.record();
     QVector<MemField> fields;
     fields.reserve(rec.count());
@@ -112,16 +111,8 @@ void Query::Open()
 
 int Query::ExecSQL()
 {
-    QVector<QPair<QString, QVariant>> binds;
-    const QString sql = prepared(binds);
     std::optional<QSqlQuery> own;
-    QSqlQuery& q = prepare(*conn_, sql, false, own, text());
-    bindAll(q, binds);
-    if (!q.exec()) {
-        const QString message = q.lastError().text();
-        q.finish();
-        throw DbError(message + QStringLiteral("\n") + text());
-    }
+    QSqlQuery& q = run(false, own);
     const int n = q.numRowsAffected();
     q.finish();
     return n;

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <optional>
+
+class QSqlQuery;
 
 namespace sds {
 
@@ -50,7 +53,9 @@ public:
     MemTable& rows() { return rows_; }
 
 private:
-    QString prepared(QVector<QPair<QString, QVariant>>& binds) const;
+    // Translates, prepares (or takes the connection's kept statement), binds
+    // and runs the statement; throws DbError with the statement text.
+    QSqlQuery& run(bool forwardOnly, std::optional<QSqlQuery>& own) const;
 
     Connection* conn_ = nullptr;
     QStringList sql_;

@@ -97,15 +97,28 @@ void MakeEditable(MemTable& table)
 
 MemTable ReadOnlySelect(TIEqDm& dm, const QString& select)
 {
+    // SQLite: the connection refuses writes for the while. PostgreSQL: a
+    // read-only transaction, or a read-only savepoint inside the caller's
+    // transaction, rolled back after; the caller's transaction goes on.
     Connection& c = dm.ADOConnectionEq();
     const bool sqlite = c.engine() == Engine::SQLite;
-    if (sqlite)
+    if (sqlite) {
         c.execRaw(QStringLiteral("PRAGMA query_only=1"));
-    else
-        c.execRaw(QStringLiteral("BEGIN READ ONLY"));
+    } else {
+        c.BeginTrans();
+        try {
+            c.execRaw(QStringLiteral("SET TRANSACTION READ ONLY"));
+        } catch (...) {
+            c.RollbackTrans();
+            throw;
+        }
+    }
     auto restore = [&] {
         try {
-            c.execRaw(sqlite ? QStringLiteral("PRAGMA query_only=0") : QStringLiteral("ROLLBACK"));
+            if (sqlite)
+                c.execRaw(QStringLiteral("PRAGMA query_only=0"));
+            else
+                c.RollbackTrans();
         } catch (...) {
         }
     };

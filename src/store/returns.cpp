@@ -36,6 +36,26 @@ QString rtns()
     return QString::number(CurRtnsID());
 }
 
+// Runs `work` on a module of the organisation's database inside one
+// transaction. Two workstations may do the same at once: a unique key lets
+// only one insert land; the other fails, tries again and finds that row.
+template <typename Work>
+auto inOneTransaction(Work work)
+{
+    for (int attempt = 1;; ++attempt) {
+        DmLease dm = DmLease::org();
+        try {
+            Transaction tx(dm->ADOConnectionEq());
+            auto result = work(*dm);
+            tx.commit();
+            return result;
+        } catch (const DbError&) {
+            if (attempt >= 3)
+                throw;
+        }
+    }
+}
+
 // INSERT … SELECT of a fixed-layout printed table with n value columns.
 bool copyLines(const QString& suffix, int n)
 {
@@ -53,33 +73,34 @@ bool copyLines(const QString& suffix, int n)
 
 void ReturnCreator::InitSdsNsrxx()
 {
-    DmLease dm = DmLease::org();
     const int orgId = GetOrgID();
-    Query& q = dm->PubQry();
-    q.Close();
-    q.add(QStringLiteral(" select Nsrsbh, Nsrmc, PreTaxTypeID from tSdsNsrxx "));
-    q.add(QStringLiteral(" where OrgID = %1 ").arg(orgId));
-    q.Open();
-    if (q.IsEmpty()) {
-        QDate open = clock::today().addYears(-1); // 29 February gives 28 February
-        Query& ins = dm->ExecPub();
-        ins.Close();
-        ins.add(QStringLiteral(" insert into tSdsNsrxx (OrgID, OrgCode, OrgName, Nsrsbh, Nsrmc, OpenDate, CreditMethodID) "));
-        ins.add(QStringLiteral(" values (?, ?, ?, ?, ?, ?, 1) "));
-        ins.bind(orgId);
-        ins.bind(GetOrgCode());
-        ins.bind(GetOrgName());
-        ins.bind(GetTaxNo());
-        ins.bind(GetOrgName());
-        ins.bind(dateTimeText(QDateTime(open, QTime(0, 0))));
-        DebugLog(ins.text());
-        ins.ExecSQL();
+    PreTaxType = inOneTransaction([&](TIEqDm& dm) {
+        Query& q = dm.PubQry();
+        q.Close();
+        q.add(QStringLiteral(" select Nsrsbh, Nsrmc, PreTaxTypeID from tSdsNsrxx "));
+        q.add(QStringLiteral(" where OrgID = %1 ").arg(orgId));
         q.Open();
-    }
-    q.First();
-    PreTaxType = q.FieldByName(QStringLiteral("PreTaxTypeID")).toInt();
-    SetSessText(QString::fromLatin1(sv::NSRSBH), q.TextField(QStringLiteral("Nsrsbh")));
-    SetSessText(QString::fromLatin1(sv::NSRMC), q.TextField(QStringLiteral("Nsrmc")));
+        if (q.IsEmpty()) {
+            QDate open = clock::today().addYears(-1); // 29 February gives 28 February
+            Query& ins = dm.ExecPub();
+            ins.Close();
+            ins.add(QStringLiteral(" insert into tSdsNsrxx (OrgID, OrgCode, OrgName, Nsrsbh, Nsrmc, OpenDate, CreditMethodID) "));
+            ins.add(QStringLiteral(" values (?, ?, ?, ?, ?, ?, 1) "));
+            ins.bind(orgId);
+            ins.bind(GetOrgCode());
+            ins.bind(GetOrgName());
+            ins.bind(GetTaxNo());
+            ins.bind(GetOrgName());
+            ins.bind(dateTimeText(QDateTime(open, QTime(0, 0))));
+            DebugLog(ins.text());
+            ins.ExecSQL();
+            q.Open();
+        }
+        q.First();
+        SetSessText(QString::fromLatin1(sv::NSRSBH), q.TextField(QStringLiteral("Nsrsbh")));
+        SetSessText(QString::fromLatin1(sv::NSRMC), q.TextField(QStringLiteral("Nsrmc")));
+        return q.FieldByName(QStringLiteral("PreTaxTypeID")).toInt();
+    });
 }
 
 bool ReturnCreator::InitHsqjReturns(int year)
@@ -107,78 +128,71 @@ bool ReturnCreator::makeCurrent(int type, int year, int period)
     const int orgId = GetOrgID();
     if (type == 1)
         period = 0;
-    // Two workstations may create the same return at once: the unique key lets
-    // only one insert land; the other finds that row on its next attempt.
-    for (int attempt = 1;; ++attempt) {
-        DmLease dm = DmLease::org();
-        Connection& c = dm->ADOConnectionEq();
-        try {
-            Transaction tx(c);
-            Query& q = dm->PubQry();
-            auto lookup = [&] {
-                q.Close();
-                q.add(QStringLiteral(" select RtnsID, RtnsTypeID, RtnsYear, RtnsPeriod from tSdsReturns "));
-                q.add(QStringLiteral(" where OrgID = %1 and RtnsTypeID = %2 and RtnsYear = %3 ").arg(orgId).arg(type).arg(year));
-                if (type != 1)
-                    q.add(QStringLiteral(" and RtnsPeriod = %1 ").arg(period));
-                q.add(QStringLiteral(" order by RtnsID "));
-                q.Open();
-            };
+    return inOneTransaction([&](TIEqDm& dm) {
+        Query& q = dm.PubQry();
+        auto lookup = [&] {
+            q.Close();
+            q.add(QStringLiteral(" select RtnsID, RtnsTypeID, RtnsYear, RtnsPeriod from tSdsReturns "));
+            q.add(QStringLiteral(" where OrgID = %1 and RtnsTypeID = %2 and RtnsYear = %3 ").arg(orgId).arg(type).arg(year));
+            if (type != 1)
+                q.add(QStringLiteral(" and RtnsPeriod = %1 ").arg(period));
+            q.add(QStringLiteral(" order by RtnsID "));
+            q.Open();
+        };
+        lookup();
+        const bool isNew = q.IsEmpty();
+        if (isNew) {
+            Query& ins = dm.ExecPub();
+            ins.Close();
+            ins.add(QStringLiteral(" insert into tSdsReturns (OrgID, RtnsTypeID, RtnsYear, RtnsPeriod, IsInit, TotalItemCount, OverItemCount, UpdateTime) "));
+            ins.add(QStringLiteral(" values (%1, %2, %3, %4, 0, 0, 0, ?) ").arg(orgId).arg(type).arg(year).arg(period));
+            ins.bind(dateTimeText(clock::now()));
+            DebugLog(ins.text());
+            ins.ExecSQL();
             lookup();
-            bool isNew = false;
-            if (q.IsEmpty()) {
-                Query& ins = dm->ExecPub();
-                ins.Close();
-                ins.add(QStringLiteral(" insert into tSdsReturns (OrgID, RtnsTypeID, RtnsYear, RtnsPeriod, IsInit, TotalItemCount, OverItemCount, UpdateTime) "));
-                ins.add(QStringLiteral(" values (%1, %2, %3, %4, 0, 0, 0, ?) ").arg(orgId).arg(type).arg(year).arg(period));
-                ins.bind(dateTimeText(clock::now()));
-                DebugLog(ins.text());
-                ins.ExecSQL();
-                lookup();
-                isNew = true;
-            }
-            q.First();
-            SetSessText(QString::fromLatin1(sv::RtnsID), q.TextField(QStringLiteral("RtnsID")));
-            SetSessText(QString::fromLatin1(sv::RtnsTypeID), q.TextField(QStringLiteral("RtnsTypeID")));
-            SetSessText(QString::fromLatin1(sv::RtnsYear), q.TextField(QStringLiteral("RtnsYear")));
-            SetSessText(QString::fromLatin1(sv::RtnsPeriod), q.TextField(QStringLiteral("RtnsPeriod")));
-            if (isNew) {
-                if (type == 1) {
-                    InitReturnsDetail();
-                    InitReturnsModule();
-                    InitReturnsPermitItem();
-                    InitReturnsItem();
-                    InitReturnsItemEditValue();
-                    InitRtnsMItem();
-                    InitRtnsRptVar();
-                    InitRtnsZB();
-                    InitRtnsFB1();
-                    InitRtnsFB2();
-                    InitRtnsFB3();
-                    InitRtnsFB4();
-                    InitRtnsFB5();
-                    InitSmallNewPrefer();
-                    InitRtnsFB7();
-                    InitRtnsFB8();
-                    InitRtnsFB9();
-                    InitRtnsFB10();
-                    InitRtnsFB11BCZL();
-                } else {
-                    InitReturnsDetail();
-                    InitReturnsPermitItem();
-                    InitReturnsItem();
-                    InitReturnsItemEditValue();
-                    InitRtnsYJ();
-                    InitRtnsRptVar();
-                }
-            }
-            tx.commit();
-            return isNew;
-        } catch (const DbError&) {
-            if (attempt >= 3)
-                throw;
         }
-    }
+        q.First();
+        PublishReturn(q);
+        if (!isNew)
+            return false;
+        if (type == 1) {
+            InitReturnsDetail();
+            InitReturnsModule();
+            InitReturnsPermitItem();
+            InitReturnsItem();
+            InitReturnsItemEditValue();
+            InitRtnsMItem();
+            InitRtnsRptVar();
+            InitRtnsZB();
+            InitRtnsFB1();
+            InitRtnsFB2();
+            InitRtnsFB3();
+            InitRtnsFB4();
+            InitRtnsFB5();
+            InitSmallNewPrefer();
+            InitRtnsFB7();
+            InitRtnsFB8();
+            InitRtnsFB9();
+            InitRtnsFB10();
+            InitRtnsFB11BCZL();
+        } else {
+            InitReturnsDetail();
+            InitReturnsPermitItem();
+            InitReturnsItem();
+            InitReturnsItemEditValue();
+            InitRtnsYJ();
+            InitRtnsRptVar();
+        }
+        return true;
+    });
+}
+
+void PublishReturn(const Query& row)
+{
+    SetSessText(QString::fromLatin1(sv::RtnsID), row.TextField(QStringLiteral("RtnsID")));
+    SetSessText(QString::fromLatin1(sv::RtnsTypeID), row.TextField(QStringLiteral("RtnsTypeID")));
+    SetSessText(QString::fromLatin1(sv::RtnsYear), row.TextField(QStringLiteral("RtnsYear")));
+    SetSessText(QString::fromLatin1(sv::RtnsPeriod), row.TextField(QStringLiteral("RtnsPeriod")));
 }
 
 void ReturnCreator::UpdateCopInfo(int kind)

@@ -58,6 +58,11 @@ private:
     bool makeCurrent(int type, int year, int period);
 };
 
+class Query;
+// Writes the return of the current row of `row` (RtnsID, RtnsTypeID,
+// RtnsYear, RtnsPeriod) into the session variables, in this order.
+void PublishReturn(const Query& row);
+
 // Entry points of the navigators: the taxpayer record, then the return of
 // the session's period. False when any error occurred.
 bool InitHsqjReturnForNavigator();

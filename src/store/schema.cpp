@@ -102,7 +102,7 @@ QVector<TableDef> buildOrgSchema()
     s.push_back({"tSdsNsrxx", K::Organisation,
                  {{"OrgID", I}, {"OrgCode", T}, {"OrgName", T}, {"Nsrsbh", T}, {"Nsrmc", T}, {"OpenDate", D},
                   {"CreditMethodID", I}, {"PreTaxTypeID", I}},
-                 {{"OrgID"}}, {}});
+                 {}, {{"OrgID"}}});
     s.push_back({"tSdsReturns", K::Organisation,
                  {{"RtnsID", A}, {"OrgID", I}, {"RtnsTypeID", I}, {"RtnsYear", I}, {"RtnsPeriod", I}, {"IsInit", F},
                   {"TotalItemCount", I}, {"OverItemCount", I}, {"LastItemCode", T}, {"UpdateTime", D}},

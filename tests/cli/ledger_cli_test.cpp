@@ -77,6 +77,7 @@ TEST_F(LedgerCli, AMalformedFileStopsTheImportAndChangesNothing)
         {"tEtlVoucher.csv", QByteArray(kVouchers) + "2,2025,1,9999,2025-01-05,记,002,错,1,0\n", "tEtlVoucher.csv:3: the account 9999 is not in the chart"},
         {"tEtlAccount.csv", "AccYear,AccCode,AccName,AccLevel,AccCodeStd,Bogus\n", "tEtlAccount.csv:1: unknown column \"Bogus\""},
         {"tEtlBalance.csv", QByteArray(kBalances) + "2025,13,5101,0,0,0,0\n", "tEtlBalance.csv:5: the month 13"},
+        {"tEtlBalance.csv", QByteArray(kBalances) + "2025,1,5502,0,1,0,1\n", "tEtlBalance.csv:5: the account 5502 has a second balance for 2025-1"},
         {"tEtlVoucher.csv", QByteArray(kVouchers) + "2,2025,1,5101,\"2025-01-05,记\n", "tEtlVoucher.csv:3: unterminated"},
     };
     for (const Case& c : cases) {

@@ -99,7 +99,7 @@ TEST_F(ReturnsCli, AMissingTemplateTableLeavesOnlyItsCopyOut)
     SqliteExec(db(), "drop table tSdsRptFB9");
     const QString r = open({"--type", "1", "--year", "2012"});
     EXPECT_EQ(count("tSdsRtnsFB9", r), 0);
-    for (const QString& t : {"tSdsRtnsZB", "tSdsRtnsFB8", "tSdsRtnsFB10", "tSdsRtnsFB11BCZL", "tSdsReturnsItem", "tSdsRtnsMItem"})
+    for (const QString& t : QStringList{"tSdsRtnsZB", "tSdsRtnsFB8", "tSdsRtnsFB10", "tSdsRtnsFB11BCZL", "tSdsReturnsItem", "tSdsRtnsMItem"})
         EXPECT_GT(count(t, r), 0) << t.toStdString();
 }
 
@@ -125,6 +125,8 @@ TEST_F(ReturnsCli, TwoProcessesOpeningOneNewReturnMakeOneReturn)
         EXPECT_EQ(count("tSdsRtnsZB", ids[0]), 42);
         EXPECT_EQ(count("tSdsRtnsFB11BCZL", ids[0]), 5);
     }
+    // the first pair also created the organisation's taxpayer record: once
+    EXPECT_EQ(SqliteValue(db(), "select count(*) from tSdsNsrxx").toInt(), 1);
 }
 
 TEST_F(ReturnsCli, DebugModeLogsEveryStatementOfTheCreation)

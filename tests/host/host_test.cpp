@@ -123,12 +123,19 @@ TEST(DebugLog, StatementsAreLoggedOnlyInDebugMode)
     TryExecSQL(*dm, "update tSdsRtnsZB set v1 = 2 where RtnsID = -2");
     ExecSQL(*dm, "update tSdsRtnsZB set v1 = 3 where RtnsID = -3");
     QueryMoney(*dm, "select v1 from tSdsRtnsZB where RtnsID = -4", "v1");
+    // one statement just before midnight, the next just after: two files
+    clock::setNow(QDateTime(QDate(2026, 5, 6), QTime(23, 59, 59)));
+    TryExecSQL(*dm, "update tSdsRtnsZB set v1 = 5 where RtnsID = -5");
+    clock::setNow(QDateTime(QDate(2026, 5, 7), QTime(0, 0, 0)));
+    ExecSQL(*dm, "update tSdsRtnsZB set v1 = 6 where RtnsID = -6");
     SetDebugMode(false);
     clock::setNow(QDateTime());
     const QString log = readAll(home.file("log20260506.txt"));
     EXPECT_TRUE(log.contains("2026-05-06 07:08:09\nupdate tSdsRtnsZB set v1 = 2 where RtnsID = -2\n"));
     EXPECT_TRUE(log.contains("2026-05-06 07:08:09\nupdate tSdsRtnsZB set v1 = 3 where RtnsID = -3\n"));
+    EXPECT_TRUE(log.endsWith("2026-05-06 23:59:59\nupdate tSdsRtnsZB set v1 = 5 where RtnsID = -5\n"));
     EXPECT_FALSE(log.contains("RtnsID = -4")) << "the SELECT helpers do not log";
+    EXPECT_EQ(readAll(home.file("log20260507.txt")), QStringLiteral("2026-05-07 00:00:00\nupdate tSdsRtnsZB set v1 = 6 where RtnsID = -6\n"));
 }
 
 TEST(Session, NumericVariablesReadEmptyAsZeroAndRefuseText)

@@ -270,8 +270,9 @@ void RunCorpus(Connection& c)
                 EXPECT_EQ(QueryRows(q).toStdString(), k.expected);
             } else {
                 const int n = q.ExecSQL();
-                if (k.affected >= 0)
+                if (k.affected >= 0) {
                     EXPECT_EQ(n, k.affected);
+                }
                 EXPECT_EQ(RawRows(c, QString::fromUtf8(k.check)).toStdString(), k.expected);
             }
         } catch (const DbError& e) {

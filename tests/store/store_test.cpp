@@ -1,13 +1,16 @@
 // The store: flags, money, the query helpers, transactions, the authoriser,
 // per-thread connections, the template loader.
 #include "core/money.h"
+#include "host/inifile.h"
 #include "host/pool.h"
 #include "host/sessvar.h"
 #include "store/connection.h"
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/queryhelpers.h"
+#include "store/schema.h"
 #include "store/templates.h"
+#include "pgserver.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -172,6 +175,60 @@ TEST_F(StoreTest, ALeaseGoesBackOnEveryPath)
     }
     DmLease again = DmLease::org();
     EXPECT_EQ(QueryMoney(*again, "select count(*) as N from tSdsItem", "N"), Money::fromInt(11));
+}
+
+TEST_F(StoreTest, APoolIsDmOrAnOrganisationIdAndNothingElse)
+{
+    // A database planted beside the data folder, reachable by a name with
+    // separators: no pool opens it.
+    ASSERT_TRUE(QFile::copy(db(), home.file("planted.sqlite")));
+    ASSERT_TRUE(QDir(home.path()).mkpath("data/org"));
+    for (const char* name : {"/../../planted", "../planted", "", "-1", "1 ", "DM/../DM", "dm"})
+        EXPECT_THROW(DmLease(QString::fromLatin1(name)), PoolError) << name;
+    EXPECT_NO_THROW(DmLease(QString::number(org)));
+    EXPECT_NO_THROW(DmLease(QStringLiteral("DM")));
+}
+
+namespace {
+
+// A read-only select in the middle of a caller's transaction: a write through
+// it fails, and the caller's transaction goes on and commits.
+void checkReadOnlySelectKeepsTheTransaction(TIEqDm& dm)
+{
+    {
+        Transaction tx(dm.ADOConnectionEq());
+        ExecSQL(dm, "insert into tSdsRtnsMItem (RtnsID, MItemCode, MAmount) values (31, '101', 1)");
+        EXPECT_EQ(ReadOnlySelect(dm, "select count(*) as N from tSdsRtnsMItem where RtnsID = 31").value(0, "N").toInt(), 1);
+        EXPECT_THROW(ReadOnlySelect(dm, "delete from tSdsRtnsMItem"), DbError);
+        ExecSQL(dm, "insert into tSdsRtnsMItem (RtnsID, MItemCode, MAmount) values (31, '102', 2)");
+        tx.commit();
+    }
+    EXPECT_THROW(ReadOnlySelect(dm, "delete from tSdsRtnsMItem"), DbError);
+    EXPECT_EQ(ExecSQL(dm, "update tSdsRtnsMItem set MAmount = MAmount * 2 where RtnsID = 31"), 2) << "writable again";
+    EXPECT_EQ(QueryMoney(dm, "select sum(MAmount) as S from tSdsRtnsMItem where RtnsID = 31", "S"), Money::fromInt(6));
+}
+
+} // namespace
+
+TEST_F(StoreTest, AReadOnlySelectLeavesTheCallersTransactionStanding)
+{
+    {
+        DmLease dm = DmLease::org();
+        checkReadOnlySelectKeepsTheTransaction(*dm);
+    }
+    PgServer pg;
+    const QString target = pg.createDatabase(QStringLiteral("sds_readonly"));
+    if (target.isEmpty())
+        GTEST_SKIP() << "no PostgreSQL server: " << pg.reason().toStdString();
+    {
+        Connection c(QStringLiteral("readonly_schema"), Engine::PostgreSQL, target);
+        CreateSchema(c, OrgSchema());
+    }
+    IniFile ini(home.file("ConnPool.ini"));
+    ini.write("77", "Engine", "PostgreSQL");
+    ini.write("77", "Connection", target);
+    DmLease dm(QStringLiteral("77"));
+    checkReadOnlySelectKeepsTheTransaction(*dm);
 }
 
 TEST(Templates, ABrokenFileNamesFileAndLineAndLoadsNothing)

@@ -8,6 +8,7 @@
 #include "store/dberror.h"
 #include "store/orgs.h"
 #include "store/query.h"
+#include "store/returns.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -158,10 +159,7 @@ void UseReturn(int orgId, int rtnsId)
     q.Open();
     if (q.IsEmpty())
         throw Failure(QStringLiteral("organisation %1 has no return %2").arg(orgId).arg(rtnsId));
-    SetSessText(QString::fromLatin1(sv::RtnsID), q.TextField(QStringLiteral("RtnsID")));
-    SetSessText(QString::fromLatin1(sv::RtnsTypeID), q.TextField(QStringLiteral("RtnsTypeID")));
-    SetSessText(QString::fromLatin1(sv::RtnsYear), q.TextField(QStringLiteral("RtnsYear")));
-    SetSessText(QString::fromLatin1(sv::RtnsPeriod), q.TextField(QStringLiteral("RtnsPeriod")));
+    PublishReturn(q);
 }
 
 } // namespace sds::cli
