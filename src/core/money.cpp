@@ -1,5 +1,6 @@
 #include "core/money.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <stdexcept>
 
@@ -61,7 +62,13 @@ Money Money::fromDouble(double v)
 std::optional<Money> Money::parse(const QString& input)
 {
     QString t = input.trimmed();
-    t.remove(QLatin1Char(','));
+    if (t.contains(QLatin1Char(','))) {
+        // Thousands separators only where they belong: 1,234,567.5 (never 80,90 or 1,2345).
+        static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+        if (!grouped.match(t).hasMatch())
+            return std::nullopt;
+        t.remove(QLatin1Char(','));
+    }
     if (t.isEmpty())
         return std::nullopt;
     bool neg = false;

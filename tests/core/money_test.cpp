@@ -46,7 +46,7 @@ TEST(Money, ParsesAndPrintsTheThreeForms)
 
 TEST(Money, RejectsWhatIsNotANumber)
 {
-    for (const char* bad : {"", " ", "abc", "12a", "1.2.3", "--5", "-", ".", "1e400", "922337203685478"})
+    for (const char* bad : {"", " ", "abc", "12a", "1.2.3", "--5", "-", ".", "1e400", "922337203685478", "80,90", "1,2345", ",123", "1,234.5,6"})
         EXPECT_FALSE(Money::parse(QString::fromLatin1(bad)).has_value()) << bad;
 }
 
