@@ -36,7 +36,6 @@ void fixSize(QLabel* l, int w, int h)
 void transparent(QLabel* l)
 {
     l->setAutoFillBackground(false);
-    l->setAttribute(Qt::WA_TranslucentBackground, false);
 }
 
 const QColor kGrey(153, 153, 153);
@@ -261,7 +260,7 @@ void ShowBusyStatus(QLabel* label, const QString& text)
 
 void ShowDoneStatus(QLabel* label, const QString& text)
 {
-    setTextColor(label, QColor(109, 168, 30)); // colour value 2009133
+    setTextColor(label, QColor(45, 168, 30)); // colour value 2009133 ($00BBGGRR)
     ShowStatus(label, text);
 }
 

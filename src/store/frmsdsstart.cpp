@@ -162,8 +162,7 @@ TfrmSdsStart::TfrmSdsStart(QWidget* owner)
     for (const auto& [w, name] : names)
         w->setObjectName(QString::fromLatin1(name));
 
-    for (QWidget* w : {static_cast<QWidget*>(imgTitle), static_cast<QWidget*>(lbl1), static_cast<QWidget*>(imgBody),
-                       static_cast<QWidget*>(imgBottom)})
+    for (QWidget* w : std::initializer_list<QWidget*>{imgTitle, lbl1, imgBody, imgBottom})
         MakeDragHandle(w);
 
     connect(imgClose, &TXkImage::Click, this, [this] { close(); });
@@ -172,8 +171,10 @@ TfrmSdsStart::TfrmSdsStart(QWidget* owner)
     connect(lblNew, &TLabelButton::Click, this, [this] { NewOrgClick(); });
     connect(lblEditPreType, &TLabelButton::Click, this, [this] { EditPreTypeClick(); });
     connect(cbbOrgCode, &QComboBox::currentIndexChanged, this, [this] {
-        if (!filling_)
-            OrgChanged();
+        if (filling_)
+            return;
+        OrgChanged();
+        ShowStoredPreTaxType();
     });
     connect(rbHsqj, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !filling_)
@@ -210,8 +211,8 @@ void TfrmSdsStart::FormShow()
     OrgChanged();
 
     filling_ = true;
-    if (Creator.PreTaxType > 0 && Creator.PreTaxType <= cbbPreTaxType->count())
-        cbbPreTaxType->setCurrentIndex(Creator.PreTaxType - 1);
+    if (storedKindIndex() >= 0)
+        cbbPreTaxType->setCurrentIndex(storedKindIndex());
     filling_ = false;
 
     const QDate today = clock::today();
@@ -294,6 +295,20 @@ void TfrmSdsStart::OrgChanged()
     }
 }
 
+int TfrmSdsStart::storedKindIndex() const
+{
+    return Creator.PreTaxType > 0 && Creator.PreTaxType <= cbbPreTaxType->count() ? Creator.PreTaxType - 1 : -1;
+}
+
+void TfrmSdsStart::ShowStoredPreTaxType()
+{
+    // A kind shown for the organisation chosen before must not be confirmed
+    // (and stored) for this one.
+    const int index = storedKindIndex();
+    cbbPreTaxType->setCurrentIndex(index >= 0 ? index : 0); // a change rebuilds the periods
+    SetPreTaxTypeVisible();
+}
+
 void TfrmSdsStart::KindChanged()
 {
     SetPreTaxTypeVisible();
@@ -371,7 +386,7 @@ void TfrmSdsStart::OkClick()
         if (rbHsqj->isChecked()) {
             Creator.InitHsqjReturns(year);
             bool notify = false;
-            if (SessText(QString::fromLatin1(sv::OrgType)) == QLatin1String("1"))
+            if (IsLedgerOrg())
                 notify = offerLedgerImport(CurRtnsYear(), 12);
             SendHostCommand(QStringLiteral("2001"));
             if (notify)
@@ -381,7 +396,7 @@ void TfrmSdsStart::OkClick()
             if (kind != Creator.PreTaxType)
                 Creator.UpdateCopInfo(kind);
             Creator.InitYjReturns(kind, year, cbbPeriod->currentData().toInt());
-            if (SessText(QString::fromLatin1(sv::OrgType)) == QLatin1String("1")) {
+            if (IsLedgerOrg()) {
                 const int months = CurRtnsPeriod() * (CurRtnsTypeID() == 2 ? 3 : 1);
                 offerLedgerImport(CurRtnsYear(), months);
             }

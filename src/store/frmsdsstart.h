@@ -54,6 +54,9 @@ public:
 
     // The steps of the dialog, public for the host's tests and scripts.
     void OrgChanged();
+    // After a change of organisation: its own stored prepayment kind, read-only
+    // ("季度", open to choice, when it has none).
+    void ShowStoredPreTaxType();
     void KindChanged();
     void SetPreTaxTypeVisible();
     void InitPeriodList();
@@ -68,6 +71,8 @@ protected:
 
 private:
     void loadPictures();
+    // The list index of the stored prepayment kind; -1 when there is none.
+    int storedKindIndex() const;
     // Opens the ledger import when the ledger lacks months; true when it was offered.
     bool offerLedgerImport(int year, int monthsNeeded);
 

@@ -179,7 +179,7 @@ TEST(FormHelpers, StatusLabelsAndDelay)
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     ShowDoneStatus(label, QStringLiteral("保存成功!"));
     EXPECT_EQ(label->text(), QStringLiteral("保存成功!"));
-    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(109, 168, 30)) << "colour value 2009133";
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(45, 168, 30)) << "colour value 2009133: blue 30, green 168, red 45";
     HideStatus(label);
     EXPECT_FALSE(label->isVisible());
 

@@ -184,6 +184,36 @@ TEST_F(StartForm, StoredMonthlyKindIsShownReadOnlyUntilChangeIsAsked)
     EXPECT_EQ(SessText(QString::fromLatin1(sv::RtnsPeriod)), QStringLiteral("3"));
 }
 
+TEST_F(StartForm, ChangingTheOrganisationShowsItsOwnStoredKind)
+{
+    ReturnCreator().InitSdsNsrxx(); // T02 (the session's organisation) keeps monthly returns
+    SqliteExec(orgDb(org2_), QStringLiteral("update tSdsNsrxx set PreTaxTypeID = 2"));
+    settings::SetLastOrgCode(QStringLiteral("T02"));
+    TfrmSdsStart form;
+    form.show();
+    ASSERT_EQ(form.cbbPreTaxType->currentText(), QStringLiteral("月度"));
+
+    form.cbbOrgCode->setCurrentIndex(0); // T01: no stored kind
+    EXPECT_EQ(form.PreTaxType(), 0);
+    EXPECT_EQ(form.cbbPreTaxType->currentText(), QStringLiteral("季度"));
+    EXPECT_TRUE(form.cbbPreTaxType->isEnabled());
+    EXPECT_FALSE(form.lblEditPreType->isVisible());
+    EXPECT_EQ(form.cbbPeriod->count(), 4);
+
+    form.cbbOrgCode->setCurrentIndex(1); // back to T02
+    EXPECT_EQ(form.cbbPreTaxType->currentText(), QStringLiteral("月度"));
+    EXPECT_FALSE(form.cbbPreTaxType->isEnabled());
+    EXPECT_TRUE(form.lblEditPreType->isVisible());
+    EXPECT_EQ(form.cbbPeriod->count(), 12);
+
+    // Confirming for T01 stores the kind shown for T01, and leaves T02's alone.
+    form.cbbOrgCode->setCurrentIndex(0);
+    form.rzbtbtnOk->click();
+    EXPECT_EQ(SqliteValue(orgDb(org1_), QStringLiteral("select PreTaxTypeID from tSdsNsrxx")).toInt(), 1);
+    EXPECT_EQ(SqliteValue(orgDb(org2_), QStringLiteral("select PreTaxTypeID from tSdsNsrxx")).toInt(), 2);
+    EXPECT_EQ(SessText(QString::fromLatin1(sv::RtnsTypeID)), QStringLiteral("2"));
+}
+
 TEST_F(StartForm, OrganisationPreselectedFromTheSettings)
 {
     struct Case {
@@ -318,6 +348,25 @@ TEST_F(StartForm, ErrorWhileMakingTheReturnKeepsTheDialogOpen)
     EXPECT_TRUE(host_.commands.isEmpty());
 }
 
+TEST_F(StartForm, OrganisationListUnavailableWarnsAndOkUsesTheSessionsOrganisation)
+{
+    setToday(QDate(2024, 3, 15));
+    const int sessionOrg = GetOrgID();
+    SqliteExec(home_->file(QStringLiteral("data/DM.sqlite")), QStringLiteral("alter table tSysOrgInfo rename to tHidden"));
+    TfrmSdsStart form;
+    form.show();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("48\t提示\t取得账套出错:"))) << messages()[0].toStdString();
+    EXPECT_EQ(form.cbbOrgCode->count(), 0);
+    EXPECT_TRUE(form.isVisible()) << "the dialog stays open";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is restored";
+
+    form.rzbtbtnOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(returnCount(sessionOrg), 1);
+    EXPECT_EQ(host_.commands, QStringList{QStringLiteral("2001")});
+}
+
 TEST_F(StartForm, NewOrganisationFollowsTheSettingsFiles)
 {
     struct Case {
@@ -374,13 +423,14 @@ TEST_F(StartForm, LauncherTwiceGivesEachItsOwnResultAndLeavesNoFormBehind)
     ASSERT_TRUE(lib.load(QStringLiteral("Sds"))) << lib.errorString().toStdString();
     auto start = reinterpret_cast<ShowDialogFn>(lib.resolve("ShowSdsStartForm"));
     ASSERT_NE(start, nullptr);
-    auto press = [](const char* button) {
-        QTimer::singleShot(50, [button] {
+    // Each dialog is ended by one control: the OK button, the cancel button, the close picture.
+    auto press = [](const char* control) {
+        QTimer::singleShot(50, [control] {
             QWidget* modal = QApplication::activeModalWidget();
             ASSERT_NE(modal, nullptr);
-            auto* b = modal->findChild<QPushButton*>(QString::fromLatin1(button));
-            ASSERT_NE(b, nullptr);
-            b->click();
+            auto* w = modal->findChild<QWidget*>(QString::fromLatin1(control));
+            ASSERT_NE(w, nullptr) << control;
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         });
     };
     auto countForms = [] {
@@ -389,14 +439,14 @@ TEST_F(StartForm, LauncherTwiceGivesEachItsOwnResultAndLeavesNoFormBehind)
             n += w->objectName() == QLatin1String("frmSdsStart");
         return n;
     };
-    press("rzbtbtnOk");
-    EXPECT_TRUE(start(qApp, nullptr));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(countForms(), 0);
-    press("rzbtbtnCancel");
-    EXPECT_FALSE(start(qApp, nullptr));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(countForms(), 0);
+    const std::pair<const char*, bool> runs[] = {{"rzbtbtnOk", true}, {"rzbtbtnCancel", false}, {"imgClose", false}};
+    for (const auto& [control, confirmed] : runs) {
+        SCOPED_TRACE(control);
+        press(control);
+        EXPECT_EQ(start(qApp, nullptr), confirmed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(countForms(), 0);
+    }
     EXPECT_EQ(host_.commands, QStringList{QStringLiteral("2001")});
     EXPECT_EQ(returnCount(org2_) + returnCount(org1_), 1);
 }

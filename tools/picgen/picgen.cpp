@@ -90,6 +90,17 @@ QFont font(int px, bool bold = false)
     return f;
 }
 
+// A path through the points; closed back to the first when `closed`.
+QPainterPath poly(std::initializer_list<QPointF> points, bool closed = false)
+{
+    QPainterPath path(*points.begin());
+    for (auto pt = points.begin() + 1; pt != points.end(); ++pt)
+        path.lineTo(*pt);
+    if (closed)
+        path.closeSubpath();
+    return path;
+}
+
 // ---- line icons in a 16 × 16 box (scaled to the box given) ----
 
 using Glyph = std::function<void(Painter&, const QColor&)>;
@@ -120,14 +131,7 @@ void gPlus(Painter& p, const QColor& c)
 void gSave(Painter& p, const QColor& c)
 {
     p.stroke(c, 1.4);
-    QPainterPath body;
-    body.moveTo(2.5, 2.5);
-    body.lineTo(11.5, 2.5);
-    body.lineTo(13.5, 4.5);
-    body.lineTo(13.5, 13.5);
-    body.lineTo(2.5, 13.5);
-    body.closeSubpath();
-    p.drawPath(body);
+    p.drawPath(poly({{2.5, 2.5}, {11.5, 2.5}, {13.5, 4.5}, {13.5, 13.5}, {2.5, 13.5}}, true));
     p.drawRect(QRectF(5, 2.5, 5.5, 3.5));
     p.drawRect(QRectF(4.5, 8.5, 7, 5));
 }
@@ -135,14 +139,7 @@ void gSave(Painter& p, const QColor& c)
 void gEdit(Painter& p, const QColor& c)
 {
     p.stroke(c, 1.4);
-    QPainterPath pen;
-    pen.moveTo(3, 13);
-    pen.lineTo(3.6, 10.2);
-    pen.lineTo(10.8, 3);
-    pen.lineTo(13, 5.2);
-    pen.lineTo(5.8, 12.4);
-    pen.closeSubpath();
-    p.drawPath(pen);
+    p.drawPath(poly({{3, 13}, {3.6, 10.2}, {10.8, 3}, {13, 5.2}, {5.8, 12.4}}, true));
     p.drawLine(QPointF(9.3, 4.5), QPointF(11.5, 6.7));
     p.drawLine(QPointF(8, 13.5), QPointF(14, 13.5));
 }
@@ -154,12 +151,7 @@ void gDelete(Painter& p, const QColor& c)
     p.drawLine(QPointF(6, 4.5), QPointF(6.5, 2.5));
     p.drawLine(QPointF(6.5, 2.5), QPointF(9.5, 2.5));
     p.drawLine(QPointF(9.5, 2.5), QPointF(10, 4.5));
-    QPainterPath can;
-    can.moveTo(4, 4.5);
-    can.lineTo(5, 13.5);
-    can.lineTo(11, 13.5);
-    can.lineTo(12, 4.5);
-    p.drawPath(can);
+    p.drawPath(poly({{4, 4.5}, {5, 13.5}, {11, 13.5}, {12, 4.5}}));
     p.drawLine(QPointF(7, 7), QPointF(7, 11));
     p.drawLine(QPointF(9, 7), QPointF(9, 11));
 }
@@ -167,13 +159,7 @@ void gDelete(Painter& p, const QColor& c)
 void gExport(Painter& p, const QColor& c)
 {
     p.stroke(c, 1.4);
-    QPainterPath box;
-    box.moveTo(6, 5.5);
-    box.lineTo(2.5, 5.5);
-    box.lineTo(2.5, 13.5);
-    box.lineTo(12.5, 13.5);
-    box.lineTo(12.5, 10);
-    p.drawPath(box);
+    p.drawPath(poly({{6, 5.5}, {2.5, 5.5}, {2.5, 13.5}, {12.5, 13.5}, {12.5, 10}}));
     p.drawLine(QPointF(7, 9.5), QPointF(13.5, 3));
     p.drawLine(QPointF(9.5, 2.5), QPointF(13.5, 2.5));
     p.drawLine(QPointF(13.5, 2.5), QPointF(13.5, 6.5));
@@ -230,17 +216,8 @@ void gModules(Painter& p, const QColor& c)
 void gHome(Painter& p, const QColor& c)
 {
     p.stroke(c, 1.4);
-    QPainterPath h;
-    h.moveTo(2, 8);
-    h.lineTo(8, 2.5);
-    h.lineTo(14, 8);
-    p.drawPath(h);
-    QPainterPath body;
-    body.moveTo(4, 7);
-    body.lineTo(4, 13.5);
-    body.lineTo(12, 13.5);
-    body.lineTo(12, 7);
-    p.drawPath(body);
+    p.drawPath(poly({{2, 8}, {8, 2.5}, {14, 8}}));
+    p.drawPath(poly({{4, 7}, {4, 13.5}, {12, 13.5}, {12, 7}}));
     p.drawRect(QRectF(6.8, 9.5, 2.4, 4));
 }
 
@@ -297,11 +274,7 @@ void gArrowLeft(Painter& p, const QColor& c)
 void gBack(Painter& p, const QColor& c)
 {
     p.stroke(c, 1.6);
-    QPainterPath a;
-    a.moveTo(5, 4);
-    a.lineTo(2.5, 6.5);
-    a.lineTo(5, 9);
-    p.drawPath(a);
+    p.drawPath(poly({{5, 4}, {2.5, 6.5}, {5, 9}}));
     QPainterPath b;
     b.moveTo(2.5, 6.5);
     b.lineTo(10, 6.5);
@@ -310,50 +283,36 @@ void gBack(Painter& p, const QColor& c)
     p.drawPath(b);
 }
 
+// A filled triangle with its upright side at x = `base` and its tip at x = `tip`.
+void triangle(Painter& p, qreal base, qreal tip)
+{
+    p.drawPath(poly({{base, 3.5}, {base, 12.5}, {tip, 8}}, true));
+}
+
 void gFirst(Painter& p, const QColor& c)
 {
     p.fillOnly(c);
     p.drawRect(QRectF(3, 3.5, 1.8, 9));
-    QPainterPath t;
-    t.moveTo(13, 3.5);
-    t.lineTo(13, 12.5);
-    t.lineTo(5.5, 8);
-    t.closeSubpath();
-    p.drawPath(t);
+    triangle(p, 13, 5.5);
 }
 
 void gPrior(Painter& p, const QColor& c)
 {
     p.fillOnly(c);
-    QPainterPath t;
-    t.moveTo(11.5, 3.5);
-    t.lineTo(11.5, 12.5);
-    t.lineTo(4, 8);
-    t.closeSubpath();
-    p.drawPath(t);
+    triangle(p, 11.5, 4);
 }
 
 void gNext(Painter& p, const QColor& c)
 {
     p.fillOnly(c);
-    QPainterPath t;
-    t.moveTo(4.5, 3.5);
-    t.lineTo(4.5, 12.5);
-    t.lineTo(12, 8);
-    t.closeSubpath();
-    p.drawPath(t);
+    triangle(p, 4.5, 12);
 }
 
 void gLast(Painter& p, const QColor& c)
 {
     p.fillOnly(c);
     p.drawRect(QRectF(11.2, 3.5, 1.8, 9));
-    QPainterPath t;
-    t.moveTo(3, 3.5);
-    t.lineTo(3, 12.5);
-    t.lineTo(10.5, 8);
-    t.closeSubpath();
-    p.drawPath(t);
+    triangle(p, 3, 10.5);
 }
 
 void gChecked(Painter& p, const QColor& c)
@@ -385,6 +344,16 @@ QImage strip(int w, int h, const QColor& top, const QColor& bottom, const QColor
         p.setPen(line);
         p.drawLine(0, h - 1, w, h - 1);
     }
+    return img;
+}
+
+// A strip with a border line along its top edge.
+QImage toppedStrip(int w, int h, const QColor& top, const QColor& bottom)
+{
+    QImage img = strip(w, h, top, bottom);
+    Painter p(&img);
+    p.setPen(kBorder);
+    p.drawLine(0, 0, w, 0);
     return img;
 }
 
@@ -449,30 +418,14 @@ void addTitleAndFrames()
     }
     // Bodies and bottoms of the dialogs.
     add(QStringLiteral("textBg"), strip(457, 190, QColor(0xfb, 0xfc, 0xfe), kBg));
-    {
-        QImage b = strip(457, 54, kPanel, QColor(0xe2, 0xe9, 0xf2));
-        Painter p(&b);
-        p.setPen(kBorder);
-        p.drawLine(0, 0, 457, 0);
-        add(QStringLiteral("bbase_bg"), b);
-        QImage big = strip(640, 54, kPanel, QColor(0xe2, 0xe9, 0xf2));
-        Painter q(&big);
-        q.setPen(kBorder);
-        q.drawLine(0, 0, 640, 0);
-        add(QStringLiteral("bbase_bigbg"), big);
-    }
+    add(QStringLiteral("bbase_bg"), toppedStrip(457, 54, kPanel, QColor(0xe2, 0xe9, 0xf2)));
+    add(QStringLiteral("bbase_bigbg"), toppedStrip(640, 54, kPanel, QColor(0xe2, 0xe9, 0xf2)));
     add(QStringLiteral("listbg"), strip(420, 30, kBlueFaint, kBlueLight, kBorder));
     add(QStringLiteral("txsm"), panel(300, 90, kYellowFaint, kYellowBorder));
     add(QStringLiteral("left_bg"), strip(6, 300, kPanel, kPanel));
     add(QStringLiteral("right_bg"), strip(6, 300, kPanel, kPanel));
     add(QStringLiteral("bottom_bo_bg"), strip(400, 6, kPanel, kPanel));
-    {
-        QImage b = strip(800, 40, kPanel, QColor(0xdf, 0xe7, 0xf0));
-        Painter p(&b);
-        p.setPen(kBorder);
-        p.drawLine(0, 0, 800, 0);
-        add(QStringLiteral("bottom_bg"), b);
-    }
+    add(QStringLiteral("bottom_bg"), toppedStrip(800, 40, kPanel, QColor(0xdf, 0xe7, 0xf0)));
     add(QStringLiteral("account_new"), icon(16, 16, [](Painter& p, const QColor& c) {
         p.fillOnly(c);
         p.drawEllipse(QPointF(8, 8), 7, 7);
@@ -560,13 +513,7 @@ void addNavigatorPictures()
 void addItemFormPictures()
 {
     add(QStringLiteral("sds_left_itembg"), strip(201, 564, kBlueFaint, kBlueLight));
-    {
-        QImage img = strip(201, 101, kBlueLight, QColor(0xcf, 0xdf, 0xf0));
-        Painter p(&img);
-        p.setPen(kBorder);
-        p.drawLine(0, 0, 201, 0);
-        add(QStringLiteral("sds_left_fany"), img);
-    }
+    add(QStringLiteral("sds_left_fany"), toppedStrip(201, 101, kBlueLight, QColor(0xcf, 0xdf, 0xf0)));
     {
         QImage n = canvas(200, 29, Qt::transparent);
         Painter p(&n);

@@ -242,8 +242,7 @@ void TfrmBase::LoadPngImage(TImage* img, const QString& resName)
 {
     if (!img)
         return;
-    const QPixmap p = ResourcePicture(resName, kResRawData);
-    if (!p.isNull())
+    if (const QPixmap p = ResourcePicture(resName, kResRawData); !p.isNull())
         img->setPicture(p);
 }
 
@@ -251,25 +250,18 @@ void TfrmBase::LoadBmpImage(TImage* img, const QString& resName)
 {
     if (!img)
         return;
-    const QPixmap p = ResourcePicture(resName, kResBitmap);
-    if (!p.isNull())
+    if (const QPixmap p = ResourcePicture(resName, kResBitmap); !p.isNull())
         img->setPicture(p);
 }
 
 void TfrmBase::LoadXkImage(TXkImage* img, const QString& resName1, const QString& resName2)
 {
+    // A blank name leaves its picture alone (ResourcePicture gives nothing for it).
     if (!img || !LoadResourceLibrary())
         return;
-    if (!resName1.trimmed().isEmpty()) {
-        const QPixmap p = ResourcePicture(resName1, kResRawData);
-        if (!p.isNull())
-            img->setPicture(p);
-    }
-    if (!resName2.trimmed().isEmpty()) {
-        const QPixmap p = ResourcePicture(resName2, kResRawData);
-        if (!p.isNull())
-            img->setHotPicture(p);
-    }
+    LoadPngImage(img, resName1);
+    if (const QPixmap p = ResourcePicture(resName2, kResRawData); !p.isNull())
+        img->setHotPicture(p);
 }
 
 void TfrmBase::ShowAsChildWindow()
