@@ -1,8 +1,7 @@
 // Recomputing a whole annual return: every edit-save action of every table
-// code, window 1 to 999, in one transaction, on a return with the row counts
-// of the printed forms (a generated template set: in-table totals, column
-// formulas, middle items through built-in codes, cross-table lines and the
-// main-table chain for each table code).
+// code, window 1 to 999, in one transaction, on a return of the shipped
+// templates (the printed forms with their row counts and the stored actions)
+// filled with amounts on every line.
 //
 // Next to it, the floor: the very statements the engine ran (recorded from
 // the connection, as translated) run back to back through the SQLite C API in
@@ -11,9 +10,9 @@
 // every statement prepared before the clock runs (nothing left to parse or
 // plan), and the floor through QSqlQuery, each statement prepared anew.
 //
-// SDS_BENCH_TEMPLATES=DIR uses that template folder instead (the shipped
-// templates are used once they carry actions); SDS_BENCH_PROFILE=1 lists the
-// slowest statements instead of running the benchmarks.
+// SDS_BENCH_TEMPLATES=DIR uses that template folder instead of the shipped
+// one; SDS_BENCH_PROFILE=1 lists the slowest statements instead of running
+// the benchmarks.
 #include "core/money.h"
 #include "engine/actions.h"
 #include "host/home.h"
@@ -26,12 +25,9 @@
 #include "store/templates.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -47,365 +43,35 @@ using namespace sds;
 
 namespace {
 
-// ---------------------------------------------------------------- templates
+// ---------------------------------------------------------------- the return
 
+// The printed tables filled with amounts, and their value columns.
 struct LineTable {
-    QString suffix;
-    int first; // CRow of printed line 1 (printed line + header rows)
-    int lines;
+    const char* table;
     int cols;
-    int last() const { return first + lines - 1; }
 };
-
-const QVector<LineTable> kLineTables = {
-    {"ZB", 6, 42, 1},  {"FB1", 5, 26, 1}, {"FB2", 5, 28, 1}, {"FB3", 6, 55, 4},  {"FB4", 8, 7, 11},
-    {"FB5", 5, 47, 1}, {"FB7", 6, 10, 5}, {"FB8", 5, 11, 1}, {"FB9", 8, 18, 7}, {"FB10", 6, 17, 5},
+const LineTable kLineTables[] = {
+    {"tSdsRtnsZB", 1},  {"tSdsRtnsFB1", 1}, {"tSdsRtnsFB2", 1}, {"tSdsRtnsFB3", 4},  {"tSdsRtnsFB4", 11},
+    {"tSdsRtnsFB5", 1}, {"tSdsRtnsFB7", 5}, {"tSdsRtnsFB8", 1}, {"tSdsRtnsFB9", 7}, {"tSdsRtnsFB10", 5},
 };
-
-const LineTable& table(const QString& suffix)
-{
-    for (const LineTable& t : kLineTables)
-        if (t.suffix == suffix)
-            return t;
-    std::abort();
-}
-
-QString csvField(QString f)
-{
-    if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n')))
-        f = QLatin1Char('"') + f.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    return f;
-}
-
-void writeCsv(const QString& dir, const QString& name, const QStringList& header, const QVector<QStringList>& rows)
-{
-    QFile f(QDir(dir).filePath(name + QStringLiteral(".csv")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        std::abort();
-    QTextStream out(&f);
-    out << header.join(QLatin1Char(',')) << '\n';
-    for (const QStringList& r : rows) {
-        QStringList fields;
-        for (const QString& x : r)
-            fields << csvField(x);
-        out << fields.join(QLatin1Char(',')) << '\n';
-    }
-}
-
-// The stored actions of each table code, written as the template data writes them.
-class ActionSet {
-public:
-    void begin(const QString& code)
-    {
-        code_ = code;
-        order_ = 0;
-    }
-    void sql(const QString& text)
-    {
-        const QString act = QStringLiteral("B%1-%2").arg(code_).arg(++order_, 3, 10, QLatin1Char('0'));
-        esa << QStringList{code_, QString::number(order_), act};
-        list << QStringList{act, QStringLiteral("1"), text};
-    }
-    void calc(const char* builtin)
-    {
-        const QString act = QString::fromLatin1(builtin);
-        esa << QStringList{code_, QString::number(++order_), act};
-        if (!calcs_.contains(act)) {
-            calcs_ << act;
-            list << QStringList{act, QStringLiteral("2"), QString()};
-        }
-    }
-    int count() const { return int(esa.size()); }
-
-    QVector<QStringList> esa, list;
-
-private:
-    QString code_;
-    int order_ = 0;
-    QStringList calcs_;
-};
-
-QString T(const QString& suffix) { return QStringLiteral("tSdsRtns") + suffix; }
-QString V(int col) { return QStringLiteral("v%1").arg(col); }
-
-// A multi-table UPDATE in the stored dialect: A is the line written, the
-// other aliases are the lines read ("B.v1 + C.v1 - D.v1").
-struct Term {
-    QString table;
-    int crow;
-};
-
-QString alias(int i)
-{
-    return QString(QChar(u'A' + i));
-}
-
-QString joinedUpdate(const QString& table, int target, const QVector<Term>& reads, const QString& set)
-{
-    QStringList from{T(table) + QStringLiteral(" A")};
-    QStringList where{QStringLiteral("A.RtnsID = @RtnsID AND A.CRow = %1").arg(target)};
-    for (int i = 0; i < reads.size(); ++i) {
-        from << T(reads[i].table) + QLatin1Char(' ') + alias(i + 1);
-        where << QStringLiteral("%1.RtnsID = A.RtnsID AND %1.CRow = %2").arg(alias(i + 1)).arg(reads[i].crow);
-    }
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(from.join(QStringLiteral(", ")), set, where.join(QStringLiteral(" AND ")));
-}
-
-// target ← Σ of lines from..to, for every value column.
-QString totalOf(const LineTable& t, int target, int from, int to)
-{
-    QVector<Term> reads;
-    for (int r = from; r <= to; ++r)
-        reads.push_back({t.suffix, r});
-    QStringList sets;
-    for (int c = 1; c <= t.cols; ++c) {
-        QStringList terms;
-        for (int i = 0; i < reads.size(); ++i)
-            terms << alias(i + 1) + QLatin1Char('.') + V(c);
-        sets << QStringLiteral("A.%1 = %2").arg(V(c), terms.join(QStringLiteral(" + ")));
-    }
-    return joinedUpdate(t.suffix, target, reads, sets.join(QStringLiteral(", ")));
-}
-
-// In-table totals: every sixth line sums the five after it.
-void totals(ActionSet& a, const LineTable& t)
-{
-    for (int r = t.first; r + 1 <= t.last(); r += 6)
-        a.sql(totalOf(t, r, r + 1, qMin(r + 5, t.last())));
-}
-
-QString copy(const QString& dst, int dstRow, int dstCol, const QString& src, int srcRow, int srcCol)
-{
-    return joinedUpdate(dst, dstRow, {{src, srcRow}}, QStringLiteral("A.%1 = B.%2").arg(V(dstCol), V(srcCol)));
-}
-
-QString fromMItem(int zbRow, const char* code)
-{
-    return QStringLiteral("UPDATE tSdsRtnsZB A, tSdsRtnsMItem M SET A.v1 = M.MAmount WHERE A.RtnsID = @RtnsID AND A.CRow = %1 "
-                          "AND M.RtnsID = A.RtnsID AND M.MItemCode = '%2'")
-        .arg(zbRow)
-        .arg(QString::fromLatin1(code));
-}
-
-// ZB target ← Σ plus lines − Σ minus lines.
-QString signedSum(int target, const QVector<int>& plus, const QVector<int>& minus)
-{
-    QVector<Term> reads;
-    QString expr;
-    for (int r : plus) {
-        reads.push_back({QStringLiteral("ZB"), r});
-        expr += (expr.isEmpty() ? QString() : QStringLiteral(" + ")) + alias(int(reads.size())) + QStringLiteral(".v1");
-    }
-    for (int r : minus) {
-        reads.push_back({QStringLiteral("ZB"), r});
-        expr += QStringLiteral(" - ") + alias(int(reads.size())) + QStringLiteral(".v1");
-    }
-    return joinedUpdate(QStringLiteral("ZB"), target, reads, QStringLiteral("A.v1 = ") + expr);
-}
-
-QString columns(const QString& suffix, const QString& set)
-{
-    const LineTable& t = table(suffix);
-    return QStringLiteral("update %1 set %2 where RtnsID = @RtnsID and CRow >= %3 and CRow <= %4").arg(T(suffix), set).arg(t.first).arg(t.last());
-}
-
-// The main-table chain every table code ends with (CRow = printed line + 5).
-void mainChain(ActionSet& a)
-{
-    a.sql(signedSum(15, {6, 13, 14}, {7, 8, 9, 10, 11, 12})); // line 10
-    a.calc("0-001");                                           // line 13
-    a.sql(signedSum(28, {18, 19, 27}, {20}));                  // line 23
-    a.sql(signedSum(30, {28}, {29}));                          // line 25
-    a.sql(joinedUpdate(QStringLiteral("ZB"), 32, {{QStringLiteral("ZB"), 30}, {QStringLiteral("ZB"), 31}},
-                       QStringLiteral("A.v1 = B.v1 * C.v1"))); // line 27
-    a.sql(signedSum(35, {32}, {33, 34})); // line 30
-    a.sql(signedSum(38, {35, 36}, {37})); // line 33
-    a.sql(signedSum(45, {38}, {39}));     // line 40
-}
-
-// Schedule 3 after a schedule feeding it changed.
-void schedule3(ActionSet& a)
-{
-    a.sql(columns(QStringLiteral("FB3"), QStringLiteral("v3 = iif(v2 > v1, v2 - v1, 0), v4 = iif(v1 > v2, v1 - v2, 0)")));
-    totals(a, table(QStringLiteral("FB3")));
-    for (const char* c : {"3-003", "3-004", "3-005", "3-006", "3-007"})
-        a.calc(c);
-    a.sql(copy(QStringLiteral("ZB"), 19, 1, QStringLiteral("FB3"), 60, 3));
-    a.sql(copy(QStringLiteral("ZB"), 20, 1, QStringLiteral("FB3"), 60, 4));
-    a.sql(copy(QStringLiteral("ZB"), 21, 1, QStringLiteral("FB3"), 19, 4));
-}
-
-ActionSet buildActions()
-{
-    ActionSet a;
-    const QString ZB = QStringLiteral("ZB");
-    a.begin(QStringLiteral("00"));
-    mainChain(a);
-
-    a.begin(QStringLiteral("01"));
-    totals(a, table(QStringLiteral("FB1")));
-    for (const char* c : {"1-001", "1-002", "1-003"})
-        a.calc(c);
-    a.sql(copy(ZB, 6, 1, QStringLiteral("FB1"), 6, 1));
-    a.sql(copy(ZB, 16, 1, QStringLiteral("FB1"), 21, 1));
-    mainChain(a);
-
-    a.begin(QStringLiteral("02"));
-    totals(a, table(QStringLiteral("FB2")));
-    for (const char* c : {"2-001", "2-002", "2-003"})
-        a.calc(c);
-    a.sql(copy(ZB, 7, 1, QStringLiteral("FB2"), 6, 1));
-    for (int i = 0; i < 3; ++i)
-        a.sql(copy(ZB, 9 + i, 1, QStringLiteral("FB2"), 30 + i, 1));
-    a.sql(copy(ZB, 17, 1, QStringLiteral("FB2"), 20, 1));
-    mainChain(a);
-
-    a.begin(QStringLiteral("03"));
-    schedule3(a);
-    mainChain(a);
-
-    a.begin(QStringLiteral("04"));
-    a.sql(copy(QStringLiteral("FB4"), 13, 2, ZB, 28, 1));
-    a.sql(columns(QStringLiteral("FB4"), QStringLiteral("v4 = v2 + v3, v9 = v5 + v6 + v7 + v8")));
-    a.calc("4-003");
-    a.sql(columns(QStringLiteral("FB4"), QStringLiteral("v11 = iif(v4 < 0, -v4 - v9 - v10, 0)")));
-    a.sql(copy(ZB, 29, 1, QStringLiteral("FB4"), 13, 10));
-    mainChain(a);
-
-    a.begin(QStringLiteral("05"));
-    totals(a, table(QStringLiteral("FB5")));
-    for (const char* c : {"5-001", "5-003", "5-004", "5-005", "5-007", "5-010", "5-011", "5-012"})
-        a.calc(c);
-    const int zb5[][2] = {{22, 5}, {23, 10}, {24, 18}, {25, 13}, {26, 43}, {33, 37}, {34, 44}};
-    for (const auto& [zb, fb5] : zb5)
-        a.sql(copy(ZB, zb, 1, QStringLiteral("FB5"), fb5, 1));
-    mainChain(a);
-
-    a.begin(QStringLiteral("06"));
-    for (const char* c : {"6-001", "6-002", "6-003", "6-004"})
-        a.calc(c);
-    a.sql(fromMItem(36, "603"));
-    a.sql(fromMItem(27, "602"));
-    mainChain(a);
-
-    a.begin(QStringLiteral("07"));
-    a.sql(columns(QStringLiteral("FB7"), QStringLiteral("v5 = v3 - v4")));
-    totals(a, table(QStringLiteral("FB7")));
-    a.sql(copy(QStringLiteral("FB3"), 10, 1, QStringLiteral("FB7"), 6, 3));
-    a.sql(copy(QStringLiteral("FB3"), 10, 2, QStringLiteral("FB7"), 6, 4));
-    schedule3(a);
-    mainChain(a);
-
-    a.begin(QStringLiteral("08"));
-    totals(a, table(QStringLiteral("FB8")));
-    a.sql(copy(QStringLiteral("FB3"), 32, 3, QStringLiteral("FB8"), 14, 1));
-    a.sql(copy(QStringLiteral("FB3"), 32, 4, QStringLiteral("FB8"), 15, 1));
-    schedule3(a);
-    mainChain(a);
-
-    a.begin(QStringLiteral("09"));
-    a.sql(columns(QStringLiteral("FB9"), QStringLiteral("v7 = v5 - v6")));
-    totals(a, table(QStringLiteral("FB9")));
-    a.calc("9-001");
-    a.calc("9-003");
-    a.sql(copy(QStringLiteral("FB3"), 48, 1, QStringLiteral("FB9"), 8, 5));
-    a.sql(copy(QStringLiteral("FB3"), 48, 2, QStringLiteral("FB9"), 8, 6));
-    schedule3(a);
-    mainChain(a);
-
-    a.begin(QStringLiteral("10"));
-    a.sql(columns(QStringLiteral("FB10"), QStringLiteral("v5 = v3 - v2")));
-    totals(a, table(QStringLiteral("FB10")));
-    a.calc("10-001");
-    a.sql(copy(QStringLiteral("FB3"), 49, 1, QStringLiteral("FB10"), 22, 3));
-    schedule3(a);
-    mainChain(a);
-
-    a.begin(QStringLiteral("11"));
-    a.calc("11-001");
-    a.calc("11-002");
-    a.sql(QStringLiteral("UPDATE tSdsRtnsFB3 A, tSdsRtnsMItem M SET A.v1 = M.MAmount WHERE A.RtnsID = @RtnsID AND A.CRow = 12 "
-                         "AND M.RtnsID = A.RtnsID AND M.MItemCode = '1101'"));
-    schedule3(a);
-    mainChain(a);
-    return a;
-}
-
-const char* kMiddleItems[] = {"101", "102", "103", "201", "202", "203", "303", "304", "305", "306", "307", "501", "503", "504", "505", "507",
-                              "601", "602", "603", "604", "801", "802", "901", "902", "903", "904", "905", "906", "1001", "1101", "1102"};
-
-void writeTemplates(const QString& dir, const ActionSet& actions)
-{
-    for (const LineTable& t : kLineTables) {
-        QStringList header{QStringLiteral("CRow"), QStringLiteral("RptLine")};
-        for (int c = 1; c <= t.cols; ++c)
-            header << QStringLiteral("col%1").arg(c) << QStringLiteral("IsCalc%1").arg(c);
-        QVector<QStringList> rows;
-        for (int i = 0; i < t.lines; ++i) {
-            QStringList r{QString::number(t.first + i), QString::number(i + 1)};
-            for (int c = 1; c <= t.cols; ++c)
-                r << QString::number(c + 2) << QStringLiteral("0");
-            rows << r;
-        }
-        writeCsv(dir, QStringLiteral("tSdsRpt") + t.suffix, header, rows);
-    }
-    QVector<QStringList> tables;
-    for (int i = 0; i <= 11; ++i)
-        tables << QStringList{QStringLiteral("1"), QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("1"),
-                              QString::number(i + 1), QStringLiteral("T%1").arg(i), QStringLiteral("T%1").arg(i),
-                              QStringLiteral("t%1.xls").arg(i), QStringLiteral("4")};
-    writeCsv(dir, QStringLiteral("tSdsRptTable"),
-             {"RtnsTypeID", "RptTableCode", "RtnsTblTypeID", "RptTableNum", "RptTableNumName", "RptTableName", "RptFileName", "ColCount"}, tables);
-    QVector<QStringList> mitems;
-    for (const char* m : kMiddleItems)
-        mitems << QStringList{QString::fromLatin1(m)};
-    writeCsv(dir, QStringLiteral("tSdsMiddleItem"), {"MItemCode"}, mitems);
-    writeCsv(dir, QStringLiteral("tSdsPermitItem"), {"PItemCode", "PItemTypeID", "PItemDefValue", "TipShowText"},
-             {{"201", "2", "0.25", "basic"}, {"202", "2", "0.2", "small"}, {"203", "2", "0.15", "high-tech"}});
-    writeCsv(dir, QStringLiteral("tSdsItem"),
-             {"ItemCode", "ItemOrder", "RtnsTypeID", "ItemName", "ItemLevel", "ItemType", "PreItemCode", "IsLastLevel", "IsSum", "IsDefShow"},
-             {{"05", "1", "1", "schedule 5", "1", "1", "", "0", "0", "-1"},
-              {"05-205", "2", "1", "reductions", "2", "2", "05", "-1", "0", "-1"},
-              {"05-207", "3", "1", "credits", "2", "2", "05", "-1", "0", "-1"}});
-    QVector<QStringList> cells;
-    for (int r = 2; r <= 4; ++r)
-        cells << QStringList{"05-205", QString::number(r), "2", "-1", QString::number(r * 1000)};
-    for (int r = 2; r <= 5; ++r)
-        cells << QStringList{"05-207", QString::number(r), "2", "-1", QString::number(r * 700)};
-    writeCsv(dir, QStringLiteral("tSdsItemEditValue"), {"ItemCode", "CRow", "CCol", "IsEdit", "DefCalcValue"}, cells);
-    writeCsv(dir, QStringLiteral("tSdsEditSaveAction"), {"ItemCode", "ExecOrder", "ActCode"}, actions.esa);
-    writeCsv(dir, QStringLiteral("tSdsActionList"), {"ActCode", "ActType", "SQLText"}, actions.list);
-}
 
 const QStringList kTableCodes = {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11"};
 
-// ---------------------------------------------------------------- the return
-
 struct Setup {
     QTemporaryDir home;
-    QTemporaryDir templates;
     int org = 0;
     int actions = 0;
     QString file;
     QString source; // which templates
 };
 
-// Whether a template folder carries edit-save actions.
-bool hasActions(const QString& dir)
-{
-    QFile f(QDir(dir).filePath(QStringLiteral("tSdsEditSaveAction.csv")));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    f.readLine();
-    return !f.readLine().trimmed().isEmpty();
-}
-
+// The actions of the table codes (item codes carry a dash).
 int countActions()
 {
     DmLease dm = DmLease::org();
     Query& q = dm->PubQry();
     q.Close();
-    q.add(QStringLiteral("select count(1) as N from tSdsEditSaveAction"));
+    q.add(QStringLiteral("select count(1) as N from tSdsEditSaveAction where ItemCode not like '%-%'"));
     q.Open();
     return q.IntField(QStringLiteral("N"));
 }
@@ -431,9 +97,8 @@ void fillData(TIEqDm& dm)
         QStringList sets;
         for (int col = 1; col <= t.cols; ++col)
             sets << QStringLiteral("v%1 = ((CRow * 37 + %1 * 11) % 1000) * 10.25 - 2500").arg(col);
-        run(QStringLiteral("update %1 set %2 where RtnsID = %3").arg(T(t.suffix), sets.join(QStringLiteral(", ")), r));
+        run(QStringLiteral("update %1 set %2 where RtnsID = %3").arg(QString::fromLatin1(t.table), sets.join(QStringLiteral(", ")), r));
     }
-    run(QStringLiteral("update tSdsRtnsZB set v1 = 0.25 where RtnsID = %1 and CRow = 31").arg(r));
     for (int i = 1; i <= 3; ++i) {
         run(QStringLiteral("insert into tSdsRtnsFB6 (RtnsID, OverseasGains, ReparableTerritoryLoss, OverseasIncomeTax, ThisYearTaxCredit, "
                            "CreditPriorIncome, FixedRateCredit) values (%1, %2, 10, %3, %4, 5, 7)").arg(r).arg(i * 10000).arg(i * 1500).arg(i * 900));
@@ -671,18 +336,11 @@ int main(int argc, char** argv)
     g_setup = &setup;
     SetHomeDir(setup.home.path());
     InitHome();
-    // The templates: SDS_BENCH_TEMPLATES names a folder; else the shipped
-    // ones once they carry actions; else the generated set.
     QString templates = qEnvironmentVariable("SDS_BENCH_TEMPLATES");
     setup.source = templates;
-    if (templates.isEmpty() && hasActions(ShippedTemplatesDir())) {
+    if (templates.isEmpty()) {
         templates = ShippedTemplatesDir();
         setup.source = QStringLiteral("shipped");
-    }
-    if (templates.isEmpty()) {
-        writeTemplates(setup.templates.path(), buildActions());
-        templates = setup.templates.path();
-        setup.source = QStringLiteral("generated");
     }
     OrgInfo org;
     org.code = QStringLiteral("BENCH");

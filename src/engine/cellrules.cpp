@@ -11,7 +11,9 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace sds {
 
@@ -72,6 +74,47 @@ void logFailure(const QString& what, const std::exception& e)
     DebugLog(what + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
 }
 
+// One cell of a list entry, with the text for "@Value" (none: it stays).
+struct CellRef {
+    QString item;
+    int row;
+    int col;
+    std::optional<QString> value;
+};
+
+// The rules of a list of cells on one module and in one transaction. `cell`
+// turns an entry into its cell (nothing: the entry is skipped) or throws to
+// fail it; a failing cell is undone alone and the next entry runs.
+bool runEach(const QStringList& entries, const std::function<std::optional<CellRef>(const QString&)>& cell)
+{
+    try {
+        DmLease dm = DmLease::org();
+        Transaction tx(dm->ADOConnectionEq());
+        bool ok = true;
+        for (const QString& entry : entries) {
+            try {
+                if (const auto c = cell(entry))
+                    runCell(*dm, c->item, c->row, c->col, c->value);
+            } catch (const std::exception& e) {
+                logFailure(QStringLiteral("cell rules of ") + entry, e);
+                ok = false;
+            }
+        }
+        tx.commit();
+        return ok;
+    } catch (const std::exception& e) {
+        logFailure(QStringLiteral("cell rules"), e);
+        return false;
+    }
+}
+
+int wholeNumberOrThrow(const QString& text)
+{
+    if (const auto n = wholeNumber(text))
+        return *n;
+    throw std::invalid_argument("\"" + text.toStdString() + "\" is not a row or column number");
+}
+
 } // namespace
 
 bool RunCellRules(const QString& itemCode, const QString& row, const QString& col, const QString& value)
@@ -95,77 +138,35 @@ bool RunCellRules(const QString& itemCode, const QString& row, const QString& co
 
 bool RunEditedCellRules(const ICellNumbers& sheet, const QString& itemCode, const QStringList& editedCells)
 {
-    try {
-        DmLease dm = DmLease::org();
-        Transaction tx(dm->ADOConnectionEq());
-        bool ok = true;
-        for (const QString& entry : editedCells) {
-            const int at = int(entry.lastIndexOf(QLatin1Char(':')));
-            if (at < 0)
-                continue;
-            const QString rowText = entry.left(at).trimmed();
-            const QString colText = entry.mid(at + 1).trimmed();
-            if (rowText.isEmpty() || colText.isEmpty())
-                continue;
-            const auto r = wholeNumber(rowText);
-            const auto c = wholeNumber(colText);
-            if (!r || !c) {
-                ok = false;
-                continue;
-            }
-            const double number = sheet.NumberRC(*r, *c);
-            if (!std::isfinite(number)) {
-                ok = false;
-                continue;
-            }
-            try {
-                runCell(*dm, itemCode, *r, *c, Money::fromDouble(number).toSql());
-            } catch (const std::exception& e) {
-                logFailure(QStringLiteral("cell rules of %1 %2").arg(itemCode, entry), e);
-                ok = false;
-            }
-        }
-        tx.commit();
-        return ok;
-    } catch (const std::exception& e) {
-        logFailure(QStringLiteral("cell rules"), e);
-        return false;
-    }
+    return runEach(editedCells, [&](const QString& entry) -> std::optional<CellRef> {
+        const int at = int(entry.lastIndexOf(QLatin1Char(':')));
+        if (at < 0)
+            return std::nullopt;
+        const QString rowText = entry.left(at).trimmed();
+        const QString colText = entry.mid(at + 1).trimmed();
+        if (rowText.isEmpty() || colText.isEmpty())
+            return std::nullopt;
+        const int r = wholeNumberOrThrow(rowText);
+        const int c = wholeNumberOrThrow(colText);
+        const double number = sheet.NumberRC(r, c);
+        if (!std::isfinite(number))
+            throw std::invalid_argument("the cell holds no number");
+        return CellRef{itemCode, r, c, Money::fromDouble(number).toSql()};
+    });
 }
 
 bool RunCellRuleList(const QStringList& cells)
 {
-    try {
-        DmLease dm = DmLease::org();
-        Transaction tx(dm->ADOConnectionEq());
-        bool ok = true;
-        for (const QString& entry : cells) {
-            const QStringList parts = entry.split(QLatin1Char(','));
-            if (parts.size() != 3)
-                continue;
-            const QString item = parts[0].trimmed();
-            const QString rowText = parts[1].trimmed();
-            if (item.isEmpty() || rowText.isEmpty())
-                continue;
-            const auto r = wholeNumber(rowText);
-            const auto c = wholeNumber(parts[2]);
-            if (!r || !c) {
-                ok = false;
-                continue;
-            }
-            try {
-                runCell(*dm, item, *r, *c, std::nullopt);
-            } catch (const std::exception& e) {
-                logFailure(QStringLiteral("cell rules of ") + entry, e);
-                ok = false;
-            }
-        }
-        tx.commit();
-        return ok;
-    } catch (const std::exception& e) {
-        logFailure(QStringLiteral("cell rules"), e);
-        return false;
-    }
+    return runEach(cells, [](const QString& entry) -> std::optional<CellRef> {
+        const QStringList parts = entry.split(QLatin1Char(','));
+        if (parts.size() != 3)
+            return std::nullopt;
+        const QString item = parts[0].trimmed();
+        const QString rowText = parts[1].trimmed();
+        if (item.isEmpty() || rowText.isEmpty())
+            return std::nullopt;
+        return CellRef{item, wholeNumberOrThrow(rowText), wholeNumberOrThrow(parts[2]), std::nullopt};
+    });
 }
 
 } // namespace sds

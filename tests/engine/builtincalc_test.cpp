@@ -54,12 +54,18 @@ TEST_P(CalcTest, MiddleItemsSumTheirLines)
     const SumCase cases[] = {
         // lines 12 and 17 lie outside the ranges 8..11 and 13..16
         {"1-001", {{FB1, 8, "v1", "1"}, {FB1, 11, "v1", "2"}, {FB1, 12, "v1", "100"}, {FB1, 13, "v1", "4"}, {FB1, 16, "v1", "8.25"}, {FB1, 17, "v1", "1000"}}, {}, "101", "15.25"},
+        {"1-002", {{FB1, 17, "v1", "50"}, {FB1, 18, "v1", "1"}, {FB1, 20, "v1", "2"}, {FB1, 21, "v1", "50"}}, {}, "102", "3"},
         {"1-003", {{FB1, 22, "v1", "1"}, {FB1, 30, "v1", "2"}, {FB1, 21, "v1", "50"}}, {}, "103", "3"},
         {"2-001", {{FB2, 7, "v1", "1"}, {FB2, 11, "v1", "50"}, {FB2, 15, "v1", "2"}}, {}, "201", "3"},
+        {"2-002", {{FB2, 16, "v1", "50"}, {FB2, 17, "v1", "1"}, {FB2, 19, "v1", "2"}, {FB2, 20, "v1", "50"}}, {}, "202", "3"},
         {"2-003", {{FB2, 21, "v1", "-1"}, {FB2, 28, "v1", "5"}}, {}, "203", "4"},
+        {"5-001", {{FB5, 5, "v1", "50"}, {FB5, 6, "v1", "1"}, {FB5, 9, "v1", "2"}, {FB5, 10, "v1", "50"}}, {}, "501", "3"},
+        {"5-003", {{FB5, 13, "v1", "50"}, {FB5, 14, "v1", "1"}, {FB5, 17, "v1", "2"}, {FB5, 18, "v1", "50"}}, {}, "503", "3"},
         {"5-004", {{FB5, 20, "v1", "1"}, {FB5, 29, "v1", "70"}, {FB5, 36, "v1", "2"}}, {}, "504", "3"},
         {"5-005", {{FB5, 38, "v1", "1"}, {FB5, 42, "v1", "2"}, {FB5, 43, "v1", "9"}}, {}, "505", "3"},
+        {"5-007", {{FB5, 44, "v1", "50"}, {FB5, 45, "v1", "1"}, {FB5, 48, "v1", "2"}, {FB5, 49, "v1", "50"}}, {}, "507", "3"},
         {"9-001", {{FB9, 9, "v5", "10"}, {FB9, 9, "v6", "4"}, {FB9, 13, "v5", "1"}, {FB9, 13, "v6", "3"}}, {}, "901", "4"},
+        {"9-003", {{FB9, 17, "v5", "50"}, {FB9, 18, "v5", "10"}, {FB9, 18, "v6", "4"}, {FB9, 21, "v5", "1"}, {FB9, 22, "v5", "50"}}, {}, "903", "7"},
         {"10-001", {{FB10, 6, "v3", "10"}, {FB10, 6, "v2", "1"}, {FB10, 21, "v2", "5"}}, {}, "1001", "4"},
         // M303 = M801 + (50 − 20) + 0 + 1 + 2 + 4 + 8
         {"3-003", {{FB3, 27, "v1", "50"}, {FB3, 27, "v2", "20"}, {FB3, 28, "v1", "10"}, {FB3, 28, "v2", "40"},
@@ -95,14 +101,16 @@ TEST_P(CalcTest, ListSumsOverOverseasAndInvestmentRows)
 {
     EXPECT_TRUE(run("6-001"));
     EXPECT_EQ(mitem(QStringLiteral("601")), Money()); // no rows: 0
-    sql(QStringLiteral("insert into tSdsRtnsFB6 (RtnsID, OverseasGains, OverseasIncomeTax) values (%1, 100, 7), (%1, 50.5, 8)").arg(rtns));
+    sql(QStringLiteral("insert into tSdsRtnsFB6 (RtnsID, OverseasGains, ReparableTerritoryLoss, OverseasIncomeTax) values (%1, 100, 2, 7), (%1, 50.5, 3, 8)").arg(rtns));
     sql(QStringLiteral("insert into tSdsRtnsFB6 (RtnsID, OverseasGains) values (%1, 999)").arg(rtns + 1000)); // another return
     sql(QStringLiteral("insert into tSdsRtnsFB11 (RtnsID, AccTaxGainDiffer, AccTaxLossDiffer) values (%1, 1, 7), (%1, 2, -8)").arg(rtns));
     EXPECT_TRUE(run("6-001"));
+    EXPECT_TRUE(run("6-002"));
     EXPECT_TRUE(run("6-003"));
     EXPECT_TRUE(run("11-001"));
     EXPECT_TRUE(run("11-002"));
     EXPECT_EQ(mitem(QStringLiteral("601")), M("150.5"));
+    EXPECT_EQ(mitem(QStringLiteral("602")), M("5"));
     EXPECT_EQ(mitem(QStringLiteral("603")), M("15"));
     EXPECT_EQ(mitem(QStringLiteral("1101")), M("3"));
     EXPECT_EQ(mitem(QStringLiteral("1102")), M("-1"));
@@ -150,7 +158,7 @@ struct LossCase {
 TEST_P(CalcTest, LossCarryForwardCoversTheOldestLossesFirst)
 {
     const LossCase cases[] = {
-        {"issue example", "50000", {{"-30000", "0"}, {"-40000", "10000"}, {"0", "0"}, {"0", "0"}, {"0", "0"}},
+        {"two losses, the second partly covered before", "50000", {{"-30000", "0"}, {"-40000", "10000"}, {"0", "0"}, {"0", "0"}, {"0", "0"}},
          {"30000", "20000", "0", "0", "0", "50000"}},
         {"no income", "0", {{"-30000", "0"}, {"-40000", "0"}, {"0", "0"}, {"0", "0"}, {"0", "0"}},
          {"0", "0", "0", "0", "0", "0"}},
@@ -249,6 +257,11 @@ TEST_P(CalcTest, CappedReductionTakesWhatTheOtherReductionsLeave)
         EXPECT_TRUE(run("5-011"));
         EXPECT_EQ(line(FB5, 40), M(c.expected));
     }
+    // Without the amount's cell nothing changes.
+    sql(QStringLiteral("delete from tSdsReturnsItemEditValue where RtnsID = %1 and ItemCode = '05-205' and CRow = 2").arg(rtns));
+    setLine(FB5, 40, V1, M("777"));
+    EXPECT_TRUE(run("5-011"));
+    EXPECT_EQ(line(FB5, 40), M("777"));
 }
 
 struct CreditCase {
@@ -261,7 +274,7 @@ struct CreditCase {
 TEST_P(CalcTest, TaxCreditsAreTakenInOrderUpToTheTaxLeft)
 {
     const CreditCase cases[] = {
-        {"issue example", "1000", "200", {"500", "400", "100", "50"}, {"500", "300", "0", "0"}},
+        {"credits beyond the tax left", "1000", "200", {"500", "400", "100", "50"}, {"500", "300", "0", "0"}},
         {"tax below the reductions", "100", "200", {"500", "400", "100", "50"}, {"0", "0", "0", "0"}},
         {"all fit", "1000", "0", {"100", "200", "300", "400"}, {"100", "200", "300", "400"}},
     };

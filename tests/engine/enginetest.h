@@ -4,7 +4,8 @@
 // return made current. It runs on SQLite and on a throwaway PostgreSQL server
 // (the organisation's pool mapped there by ConnPool.ini); values are set and
 // read back through a connection of their own, independently of the store
-// under test (the SQLite C API, or a second PostgreSQL connection).
+// under test (the SQLite C API, or a second PostgreSQL connection). The home
+// and the databases are built once per program and copied for each test.
 #include "pgserver.h"
 #include "testsupport.h"
 
@@ -21,10 +22,16 @@
 #include "store/schema.h"
 #include "store/templates.h"
 
+#include <QDir>
 #include <QSqlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <sqlite3.h>
+#include <string>
+#include <thread>
 
 namespace sds {
 // Amounts in failure messages.
@@ -41,8 +48,68 @@ inline Money M(const char* text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
+// Runs `work` on a thread of its own and waits: the pool's connections of
+// that thread close when it ends, so the databases it touched are complete
+// on disk (nothing left in a write-ahead log) and have no user left.
+inline void OnOwnThread(const std::function<void()>& work)
+{
+    std::string error;
+    // join() returns once the thread has ended, its thread-local connections
+    // closed (QThread::wait() may return before that).
+    std::thread t([&] {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    });
+    t.join();
+    if (!error.empty())
+        ADD_FAILURE() << error;
+}
+
+// The organisation every test starts from, built once per program: a home
+// folder with the organisation registered, its SQLite database holding the
+// shared template fixture, the engine's rows and the annual return of 2023.
+// Each test works on a copy of the folder.
+class SeedHome {
+public:
+    static SeedHome& get()
+    {
+        static SeedHome seed;
+        return seed;
+    }
+    QString path() const { return home_->path(); }
+    const OrgInfo& org() const { return org_; }
+
+private:
+    SeedHome()
+    {
+        const QByteArray previous = qgetenv("SDS_HOME");
+        home_.emplace();
+        OnOwnThread([&] {
+            org_ = GetOrganisation(home_->addOrg());
+            {
+                DmLease dm = DmLease::org();
+                Connection& c = dm->ADOConnectionEq();
+                Transaction tx(c);
+                LoadTemplates(c, FixturePath(QStringLiteral("engine")));
+                tx.commit();
+            }
+            ReturnCreator creator;
+            creator.InitSdsNsrxx();
+            creator.InitHsqjReturns(2023);
+        });
+        qputenv("SDS_HOME", previous);
+    }
+
+    std::optional<TempHome> home_;
+    OrgInfo org_;
+};
+
 // One PostgreSQL server for the whole program, started at the first test that
-// needs it, with a database holding the templates that each test copies.
+// needs it, with a database holding what the seed home's database holds; each
+// test copies it.
 class PgEnvironment : public ::testing::Environment {
 public:
     void TearDown() override { server_.reset(); }
@@ -53,26 +120,54 @@ public:
         if (!server_) {
             server_ = std::make_unique<PgServer>();
             base_ = server_->createDatabase(QStringLiteral("sds_engine_base"));
-            if (!base_.isEmpty()) {
-                Connection c(QStringLiteral("engine_pg_base"), Engine::PostgreSQL, base_);
-                CreateSchema(c, OrgSchema());
-                Transaction tx(c);
-                LoadTemplates(c, FixturePath(QStringLiteral("templates")));
-                LoadTemplates(c, FixturePath(QStringLiteral("engine")));
-                tx.commit();
-            }
+            if (!base_.isEmpty())
+                fillBase();
         }
         if (base_.isEmpty())
             return QString();
         const QString name = QStringLiteral("sds_engine_%1").arg(++count_);
         Connection admin(QStringLiteral("engine_pg_admin_%1").arg(count_), Engine::PostgreSQL,
                          server_->target(QStringLiteral("postgres")));
-        admin.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE sds_engine_base").arg(name));
+        // A plain copy of the files: much quicker than through the log for a small database.
+        admin.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE sds_engine_base STRATEGY FILE_COPY").arg(name));
         return server_->target(name);
     }
     QString reason() const { return server_ ? server_->reason() : QString(); }
 
+    // Maps the current home's organisation pool to `target`.
+    static void usePostgres(int org, const QString& target)
+    {
+        IniFile ini(HomePath(QStringLiteral("ConnPool.ini")));
+        ini.write(QString::number(org), QStringLiteral("Engine"), QStringLiteral("PostgreSQL"));
+        ini.write(QString::number(org), QStringLiteral("Connection"), target);
+    }
+
 private:
+    // The schema, the templates, the engine's rows and the annual return of
+    // 2023, made as the seed home made them. The copies need a template
+    // database nobody is connected to: the work runs on its own thread.
+    void fillBase()
+    {
+        const SeedHome& seed = SeedHome::get();
+        TempHome home(seed.path());
+        usePostgres(seed.org().id, base_);
+        SetSessionOrganisation(seed.org());
+        OnOwnThread([&] {
+            {
+                DmLease dm = DmLease::org();
+                Connection& c = dm->ADOConnectionEq();
+                CreateSchema(c, OrgSchema());
+                Transaction tx(c);
+                LoadTemplates(c, FixturePath(QStringLiteral("templates")));
+                LoadTemplates(c, FixturePath(QStringLiteral("engine")));
+                tx.commit();
+            }
+            ReturnCreator creator;
+            creator.InitSdsNsrxx();
+            creator.InitHsqjReturns(2023);
+        });
+    }
+
     std::unique_ptr<PgServer> server_;
     QString base_;
     int count_ = 0;
@@ -127,23 +222,20 @@ inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info)
 
 inline void EngineTest::SetUp()
 {
-    home = std::make_unique<TempHome>();
-    org = home->addOrg();
+    QString target;
     if (postgres()) {
-        const QString target = g_postgres->freshDatabase();
+        target = g_postgres->freshDatabase();
         if (target.isEmpty())
             GTEST_SKIP() << "no PostgreSQL server: " << g_postgres->reason().toStdString();
-        IniFile ini(HomePath(QStringLiteral("ConnPool.ini")));
-        ini.write(QString::number(org), QStringLiteral("Engine"), QStringLiteral("PostgreSQL"));
-        ini.write(QString::number(org), QStringLiteral("Connection"), target);
+    }
+    const SeedHome& seed = SeedHome::get();
+    home = std::make_unique<TempHome>(seed.path());
+    org = seed.org().id;
+    SetSessionOrganisation(seed.org());
+    if (postgres()) {
+        PgEnvironment::usePostgres(org, target);
         static int sides = 0;
         side_ = std::make_unique<Connection>(QStringLiteral("engine_side_%1").arg(++sides), Engine::PostgreSQL, target);
-    } else {
-        DmLease dm = DmLease::org();
-        Connection& c = dm->ADOConnectionEq();
-        Transaction tx(c);
-        LoadTemplates(c, FixturePath(QStringLiteral("engine")));
-        tx.commit();
     }
     rtns = openAnnual(2023);
 }
@@ -167,7 +259,18 @@ inline int EngineTest::openPrepayment(int kind, int year, int period)
 inline void EngineTest::sql(const QString& statement) const
 {
     if (!side_) {
-        SqliteExec(OrgDatabaseFile(org), statement);
+        // The SQLite C API, without waiting for the disk on each commit.
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(OrgDatabaseFile(org).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << "cannot open the database of organisation " << org;
+        } else {
+            sqlite3_busy_timeout(db, 10000);
+            char* err = nullptr;
+            if (sqlite3_exec(db, ("PRAGMA synchronous=OFF; " + statement).toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK)
+                ADD_FAILURE() << (err ? err : "error") << " in " << statement.toStdString();
+            sqlite3_free(err);
+        }
+        sqlite3_close(db);
         return;
     }
     try {

@@ -4,6 +4,9 @@
 #include "store/orgs.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -27,6 +30,21 @@ TempHome::TempHome()
 {
     SetHomeDir(dir_.path());
     InitHome();
+}
+
+TempHome::TempHome(const QString& copyOf)
+    : previous_(qgetenv("SDS_HOME"))
+{
+    const QDir from(copyOf);
+    QDirIterator it(copyOf, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = QDir(dir_.path()).filePath(from.relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(source, target))
+            ADD_FAILURE() << "cannot copy " << source.toStdString();
+    }
+    SetHomeDir(dir_.path());
 }
 
 TempHome::~TempHome()

@@ -19,6 +19,9 @@ QString BinDir();
 class TempHome {
 public:
     TempHome();
+    // A copy of the home folder `copyOf` (every file below it, as it is on
+    // disk: its databases must have no connection open).
+    explicit TempHome(const QString& copyOf);
     ~TempHome();
     QString path() const { return dir_.path(); }
     QString file(const QString& relative) const;

@@ -54,8 +54,7 @@ void printResult(QTextStream& out, bool ok)
 
 int cmdCellSet(Args& a, QTextStream& out)
 {
-    const int org = a.requiredInt(QStringLiteral("--org"));
-    const int rtns = a.requiredInt(QStringLiteral("--return"));
+    const ReturnArgs r = returnArgs(a);
     const QString item = itemCodeArg(a);
     const int row = a.requiredInt(QStringLiteral("--row"));
     const int col = a.requiredInt(QStringLiteral("--col"));
@@ -64,15 +63,15 @@ int cmdCellSet(Args& a, QTextStream& out)
     const auto value = Money::parse(valueText);
     if (!value)
         throw Failure(QStringLiteral("\"%1\" is not an amount; nothing was saved").arg(valueText));
-    UseReturn(org, rtns);
+    UseReturn(r.org, r.rtns);
 
     DmLease dm = DmLease::org();
     Transaction tx(dm->ADOConnectionEq());
     const int n = ExecSQL(*dm, QStringLiteral(" update tSdsReturnsItemEditValue set CValue = ? "
                                               " where RtnsID = ? and ItemCode = ? and CRow = ? and CCol = ? "),
-                          {value->toDouble(), rtns, item, row, col});
+                          {value->toDouble(), r.rtns, item, row, col});
     if (n == 0)
-        throw Failure(QStringLiteral("return %1 has no cell %2 %3:%4").arg(rtns).arg(item).arg(row).arg(col));
+        throw Failure(QStringLiteral("return %1 has no cell %2 %3:%4").arg(r.rtns).arg(item).arg(row).arg(col));
     if (!RunCellRules(item, QString::number(row), QString::number(col), value->toSql()))
         throw Failure(QStringLiteral("a cell rule of %1 %2:%3 failed; nothing was saved").arg(item).arg(row).arg(col));
     tx.commit();
