@@ -104,6 +104,8 @@ TEST_F(LedgerCli, QueryRunsOnlyReadOnlySelects)
     const CliResult list = RunCli(home.path(), {"query", "--org", "DM", "select OrgCode, OrgName from tSysOrgInfo"});
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
     EXPECT_EQ(list.rows(), (QVector<QStringList>{{"OrgCode", "OrgName"}, {"L1", "账套"}}));
+    const CliResult numbers = RunCli(home.path(), {"query", "--org", org, "select 900000.0 as A, 1234.5 as B, -20.0 as C, null as D"});
+    EXPECT_EQ(numbers.rows().value(1), (QStringList{"900000", "1234.5", "-20", ""}));
     for (const char* sql : {"delete from tSdsItem", "update tSdsItem set ItemName = 'x'", "drop table tSdsItem",
                             "select 1; delete from tSdsItem"}) {
         const CliResult r = RunCli(home.path(), {"query", "--org", org, sql});

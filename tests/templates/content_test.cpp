@@ -182,8 +182,15 @@ TEST_F(Shipped, PrintedTablesAndHeaderFields)
 {
     // Twelve annual sheets; one row per quarter and per month.
     EXPECT_EQ(count("select count(*) from tSdsRptTable where RtnsTypeID=1 and RtnsTblTypeID=1 and RptTableNum between 1 and 12"), 12);
-    EXPECT_EQ(value("select RptTableName from tSdsRptTable where RtnsTypeID=1 and RptTableNum=1").toString(), "年度汇算清缴申报主表");
-    EXPECT_EQ(value("select RptTableName from tSdsRptTable where RtnsTypeID=1 and RptTableNum=12").toString(), "长期股权投资所得（损失）明细表");
+    // Named as the entry forms' titles, table "00" first.
+    const char* names[] = {"年度汇算清缴申报主表", "收入明细表", "成本费用明细表", "纳税调整项目明细表", "企业所得税弥补亏损明细表",
+                           "税收优惠明细表", "境外所得税抵免计算明细表", "以公允价值计量资产纳税调整表",
+                           "广告费和业务宣传费跨年度纳税调整表", "资产折旧、摊销纳税调整明细表", "资产减值准备项目调整明细表",
+                           "长期股权投资所得（损失）明细表"};
+    for (int s = 1; s <= 12; ++s)
+        EXPECT_EQ(value(QStringLiteral("select RptTableCode || ' ' || RptTableName from tSdsRptTable where RtnsTypeID=1 "
+                                       "and RptTableNum=%1").arg(s)).toString(),
+                  QStringLiteral("%1 %2").arg(s - 1, 2, 10, QLatin1Char('0')).arg(QString::fromUtf8(names[s - 1])));
     EXPECT_EQ(count("select count(distinct RptTableNum) from tSdsRptTable where RtnsTypeID=2"), 4);
     EXPECT_EQ(count("select count(distinct RptTableNum) from tSdsRptTable where RtnsTypeID=3"), 12);
     EXPECT_EQ(count("select count(*) from tSdsRptBook"), 17);
@@ -196,6 +203,27 @@ TEST_F(Shipped, PrintedTablesAndHeaderFields)
         EXPECT_EQ(count(QStringLiteral("select count(distinct VarName) from tSdsRptVar where RtnsTypeID=%1 "
                                        "and VarName in ('SQ','NSRMC','NSRSBH')").arg(t)),
                   3);
+    // The report writes the small-enterprise facts into column 3 of rows 49 to 51 of sheet 6 (schedule 5
+    // lines 45 to 47), and the lists at fixed rows: schedule 6 direct credits from row 7, indirect from 57;
+    // schedule 11 investees from row 8, the loss supplement in rows 61 to 66, columns 3, 4, 6, 7, 9.
+    EXPECT_EQ(value("select group_concat(c) from (select RptLine || ':' || col1 as c from tSdsRptFB5 where CRow between 49 and 51 "
+                    "order by CRow)").toString(),
+              "45:3,46:3,47:3");
+    const QJsonObject lay = layout();
+    const QJsonArray six = sheet(lay, "06").value(QLatin1String("blocks")).toArray();
+    const QJsonArray eleven = sheet(lay, "11").value(QLatin1String("blocks")).toArray();
+    ASSERT_EQ(six.size(), 3);
+    ASSERT_EQ(eleven.size(), 3);
+    EXPECT_EQ(six[0].toObject().value(QLatin1String("firstRow")).toInt(), 7);
+    EXPECT_EQ(six[1].toObject().value(QLatin1String("firstRow")).toInt(), 57);
+    EXPECT_EQ(eleven[0].toObject().value(QLatin1String("firstRow")).toInt(), 8);
+    const QJsonObject supplement = eleven[2].toObject();
+    EXPECT_EQ(supplement.value(QLatin1String("firstRow")).toInt(), 61);
+    EXPECT_EQ(supplement.value(QLatin1String("totalRow")).toInt(), 66);
+    QStringList cols;
+    for (const QJsonValue& h : supplement.value(QLatin1String("headings")).toArray())
+        cols << QString::number(h.toObject().value(QLatin1String("col")).toInt());
+    EXPECT_EQ(cols.join(','), "3,4,6,7,9");
     // A header field never sits on a line of its table.
     EXPECT_EQ(count("select count(*) from tSdsRptVar V, tSdsRptZB L where V.RtnsTypeID=1 and V.RptTableNum=1 and V.CRow=L.CRow"), 0);
     EXPECT_EQ(count("select count(*) from tSdsRptVar V, tSdsRptFB3 L where V.RtnsTypeID=1 and V.RptTableNum=4 and V.CRow=L.CRow"), 0);
@@ -238,7 +266,9 @@ TEST_F(Shipped, ItemsAndCellsTheSystemNamesExist)
     const CellCase cells[] = {
         {"03-202", {2, 3, 4, 7, 8, 15}, {2, 3}}, {"03-202", {6}, {2}}, {"05-205", {2, 3, 4}, {2}},
         {"05-207", {2, 3, 4, 5}, {2}}, {"99-201", {2, 3, 4, 9}, {2}}, {"98-201", {2, 3, 4, 9}, {2}},
-        {"04-201", {2, 3}, {2, 3, 4, 5, 6, 7}}, {"04-201", {5}, {2, 3, 4, 5}}, {"04-201", {9}, {2, 3, 4, 5}},
+        // the loss sheet: every cell of the form's mirror table (years in columns 2 to 7)
+        {"04-201", {2, 3, 4}, {2, 3, 4, 5, 6, 7}}, {"04-201", {5, 9}, {2, 3, 4, 5}}, {"04-201", {6}, {2, 3, 4}},
+        {"04-201", {7}, {2, 3}}, {"04-201", {8}, {2}},
         {"11-202", {2, 3, 4, 5, 6}, {2, 3, 4, 5, 6}},
     };
     for (const CellCase& c : cells)

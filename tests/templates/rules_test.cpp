@@ -127,6 +127,18 @@ private:
     std::vector<Stored> stored_;
 };
 
+// The statement for `engine`; a statement the translator refuses is a failure.
+bool Translate(const Stored& st, sds::Engine engine, QString& out)
+{
+    try {
+        out = sds::TranslateStatement(st.sql, engine);
+        return true;
+    } catch (const sds::DbError& e) {
+        ADD_FAILURE() << st.where << ": " << e.what();
+        return false;
+    }
+}
+
 } // namespace
 
 TEST(StoredRules, TranslateAndFindTheirRowsOnSQLite)
@@ -135,12 +147,8 @@ TEST(StoredRules, TranslateAndFindTheirRowsOnSQLite)
     Db db(returns.file());
     for (const Stored& st : returns.stored()) {
         QString sqlite;
-        try {
-            sqlite = sds::TranslateStatement(st.sql, sds::Engine::SQLite);
-        } catch (const sds::DbError& e) {
-            ADD_FAILURE() << st.where << ": " << e.what();
+        if (!Translate(st, sds::Engine::SQLite, sqlite))
             continue;
-        }
         QString error;
         const int n = db.exec(sqlite, &error);
         EXPECT_GE(n, 0) << st.where << ": " << error.toStdString() << "\n" << sqlite.toStdString();
@@ -180,12 +188,8 @@ TEST(StoredRules, TranslateAndFindTheirRowsOnPostgreSQL)
     }
     for (const Stored& st : returns.stored()) {
         QString pg;
-        try {
-            pg = sds::TranslateStatement(st.sql, sds::Engine::PostgreSQL);
-        } catch (const sds::DbError& e) {
-            ADD_FAILURE() << st.where << ": " << e.what();
+        if (!Translate(st, sds::Engine::PostgreSQL, pg))
             continue;
-        }
         QSqlQuery q(c.db());
         if (!q.exec(pg)) {
             ADD_FAILURE() << st.where << ": " << q.lastError().text().toStdString() << "\n" << pg.toStdString();

@@ -49,6 +49,8 @@ struct CliCommand {
 // Writes rows as TSV (tabs, line breaks and backslashes escaped).
 void PrintRow(QTextStream& out, const QStringList& fields);
 void PrintTable(QTextStream& out, const MemTable& table);
+// A database value as printed: numbers in plain decimal, null as empty.
+QString FieldText(const QVariant& v);
 
 // Session set-up shared by the commands.
 void UseOrganisation(int orgId);           // the organisation into the session

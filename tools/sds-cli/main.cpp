@@ -10,6 +10,7 @@
 #include "store/query.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMap>
 #include <cstdio>
 
@@ -117,6 +118,15 @@ void PrintRow(QTextStream& out, const QStringList& fields)
     out << f.join(QLatin1Char('\t')) << '\n';
 }
 
+QString FieldText(const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest); // 900000, not 9e+05
+    return v.toString();
+}
+
 void PrintTable(QTextStream& out, const MemTable& table)
 {
     QStringList header;
@@ -127,7 +137,7 @@ void PrintTable(QTextStream& out, const MemTable& table)
         QStringList row;
         for (int c = 0; c < table.fieldCount(); ++c) {
             const QVariant v = table.value(r, c);
-            row << (v.isNull() ? QString() : v.toString());
+            row << FieldText(v);
         }
         PrintRow(out, row);
     }

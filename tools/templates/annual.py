@@ -1,4 +1,6 @@
 """Items, input sheets and cell rules of the annual return (RtnsTypeID 1)."""
+import re
+
 from forms import LINE_TABLES
 from sheets import Item, Grid, V, T, NA, A1, CHAR, TOTAL_FILL, NA_FILL, CALC_FILL
 from sqlgen import Row, update, TABLES
@@ -190,9 +192,6 @@ LINE_TABLES_CODE = {t.rpt: code for code, t in LINE_TABLES.items()}
 def strip_number(label):
     """The label without its printed numbering and without the 加：/减：/其中： prefix."""
     s = label.lstrip('*#')
-    for sep in ('．', '）', '、'):
-        pass
-    import re
     s = re.sub(r'^（[一二三四五六七八九十0-9]+）', '', s)
     s = re.sub(r'^[一二三四五六七八九十]+、', '', s)
     s = re.sub(r'^[0-9]+．', '', s)
@@ -366,25 +365,26 @@ def build_schedule4(cat, grid_item, table):
 def build_schedule5(cat, grid_item, row_item, table, single_column):
     table('05', '附表五 税收优惠明细表', '税收优惠明细表：免税、减计收入，加计扣除，减免所得，减免税和抵免税额。')
 
-    def lines_sheet(code, name, tip, lines, total_line=None, show=False, subtotals=()):
+    def lines_sheet(code, name, tip, lines, total_line=None, show=False, subtotals=(), total_parts=None):
+        """Lines of schedule 5 with a read-only total of `total_parts` (default: all the lines);
+        subtotals = [(line, parts)] are read-only sums inside the sheet."""
         gi = grid_item(code, name, tip, show=show, is_sum=bool(total_line))
         g = cat.grid(Grid(gi, ['项目', '金额'], [W_LABEL + 10 * CHAR, W_VALUE]))
         rows = {}
+        sub = dict(subtotals)
         for i, line in enumerate(lines, start=1):
             label = label_of('05', line)
-            if line in dict(subtotals):
+            if line in sub:
                 r = g.add(gi.code, label, [V(ro=True)], bold=True, label_fill=TOTAL_FILL)
             else:
                 ri = row_item(gi, i, strip_number(label), '填写“%s”的金额。' % strip_number(label))
                 r = g.add(ri.code, label, [V(rules=[copy_rule('FB5', line)])])
             rows[line] = r
         for line, parts in subtotals:
-            r = rows[line]
-            g.cells[(r, 2)][1].formula = '+'.join(A1(rows[p], 2) for p in parts)
+            g.cells[(rows[line], 2)][1].formula = '+'.join(A1(rows[p], 2) for p in parts)
         if total_line:
             g.add(gi.code, label_of('05', total_line),
-                  [V(ro=True, formula='+'.join(A1(rows[l], 2) for l in lines if l not in dict(subtotals) or True)
-                     if not subtotals else '+'.join(A1(rows[l], 2) for l in TOP_PARTS[total_line]))],
+                  [V(ro=True, formula='+'.join(A1(rows[l], 2) for l in (total_parts or lines)))],
                   bold=True, label_fill=TOTAL_FILL)
         return g
 
@@ -393,7 +393,7 @@ def build_schedule5(cat, grid_item, row_item, table, single_column):
     lines_sheet('05-203', '加计扣除', '填写研究开发费用、安置残疾人员工资等按规定加计扣除的金额。', [10, 11, 12, 13], 9)
     lines_sheet('05-204', '减免所得额', '填写农林牧渔、公共基础设施、环境保护节能节水、技术转让等项目的减免所得额。',
                 [15] + list(range(16, 25)) + [25, 26, 27, 28, 29, 30, 31, 32], 14,
-                subtotals=[(15, list(range(16, 25))), (25, [26, 27, 28])])
+                subtotals=[(15, list(range(16, 25))), (25, [26, 27, 28])], total_parts=[15, 25, 29, 30, 31, 32])
 
     gi = grid_item('05-205', '减免税', '民族自治地方的地方分享部分减免、过渡期税收优惠和其他减免税；小型微利企业和高新技术企业'
                    '的减免在“小型微利高新技术企业”中填写。同一年度只享受其中金额最大的一项，系统按应纳所得税额自动选择和限额。')
@@ -418,9 +418,6 @@ def build_schedule5(cat, grid_item, row_item, table, single_column):
     cat.item('05-208', '小型微利高新技术企业', RT, 2, 3, '05',
              '填写小型微利企业的从业人数、资产总额和所属行业，以及是否为高新技术企业；减免税额按应纳税所得额自动计算。',
              last=True)
-
-
-TOP_PARTS = {14: [15, 25, 29, 30, 31, 32]}
 
 
 # ---------------------------------------------------------------------- schedules 6, 11 (lists)

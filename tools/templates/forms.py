@@ -446,8 +446,7 @@ def build_line_tables():
     for ln in range(1, 7):
         fb4.set_formula(ln, 4, '%s+%s' % (fb4.cell(ln, 2), fb4.cell(ln, 3)))
     for ln in range(1, 6):
-        fb4.set_sum(ln, 9, None) if False else fb4.set_formula(
-            ln, 9, '+'.join(fb4.cell(ln, n) for n in (5, 6, 7, 8)))
+        fb4.set_formula(ln, 9, '+'.join(fb4.cell(ln, n) for n in (5, 6, 7, 8)))
     fb4.set_formula(6, 10, '+'.join(fb4.cell(ln, 10) for ln in range(1, 6)))
     fb4.set_formula(7, 11, '+'.join(fb4.cell(ln, 11) for ln in range(2, 7)))
     T['04'] = fb4

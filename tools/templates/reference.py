@@ -319,7 +319,7 @@ def rpt_books():
     return rows
 
 
-def header_fields(sheet_rows, ncols, header, heads, last_row):
+def header_fields(ncols, header, heads, last_row):
     """Where the header fields go on a printed sheet: the period on row 2, the
     taxpayer's name and number on row 3 (the number on row 4 when there is room
     above the headings), the filing date two rows below the last line."""
@@ -337,7 +337,7 @@ def rpt_vars():
     rows = []
     for code, t in LINE_TABLES.items():
         last = t.crow(t.lines[-1][0])
-        for r, c, name in header_fields(None, t.ncols(), t.header, len(t.heads), last):
+        for r, c, name in header_fields(t.ncols(), t.header, len(t.heads), last):
             if code == 'YJ':
                 if name == 'TBSJ':
                     continue
@@ -349,7 +349,7 @@ def rpt_vars():
     # schedule 11 with the loss supplement (rows 61..66)
     for code, s in LIST_SHEETS.items():
         last = 107 if code == '06' else 66
-        for r, c, name in header_fields(None, s['ncols'], s['header'], 3, last):
+        for r, c, name in header_fields(s['ncols'], s['header'], 3, last):
             rows.append([1, s['sheet'], r, c, name])
     rows.sort(key=lambda x: (x[0], x[1], x[2], x[3]))
     return rows

@@ -235,7 +235,10 @@ def build():
     f4 = lambda c: this('FB4', c)
     years = A.add('FB4.YEARS', 'UPDATE tSdsRtnsFB4 A, tSdsReturns B SET A.v1 = B.RtnsYear - 13 + A.CRow '
                                'WHERE A.RtnsID = @RtnsID AND A.CRow >= 8 AND A.CRow <= 13 AND B.RtnsID = A.RtnsID')
+    # This year's line takes main line 23, and so does its cell on the item's sheet (row 2, column 7),
+    # which the loss form shows read-only.
     s4 = [years, A.line_set('FB4', 6, [(2, z(23))]),
+          A.add('CELL.04-201.R02.C07', update(Row('CELL', '04-201', 2, 7), [('CValue', z(23))])),
           A.add('FB4.V4', update_rows('FB4', (8, 13), [('v4', f4('v2') + f4('v3'))])),
           A.add('FB4.V9', update_rows('FB4', (8, 12), [('v9', f4('v5') + f4('v6') + f4('v7') + f4('v8'))])),
           '4-003',
