@@ -69,7 +69,8 @@ void writeCells(TIEqDm& dm, const Workbook& sheet, const QString& itemCode, cons
 
 } // namespace
 
-ItemSaveResult SaveItem(const Workbook& sheet, const QString& itemCode, QStringList& editList, ItemSaveKind kind)
+ItemSaveResult SaveItem(const Workbook& sheet, const QString& formItemCode, const QString& itemCode,
+                        QStringList& editList, ItemSaveKind kind)
 {
     ItemSaveResult result;
     if (editList.isEmpty()) {
@@ -90,7 +91,7 @@ ItemSaveResult SaveItem(const Workbook& sheet, const QString& itemCode, QStringL
         if (!RunEditedCellRules(SheetNumbers(sheet), itemCode, editList))
             failed << QStringLiteral("a cell rule");
         if (kind == ItemSaveKind::Annual) {
-            if (!RunEditSaveActions(FormItemCode(itemCode), 1, 999))
+            if (!RunEditSaveActions(formItemCode, 1, 999))
                 failed << QStringLiteral("an edit-save action");
         } else {
             if (!CalcYjCumulative(*dm))

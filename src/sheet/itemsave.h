@@ -33,9 +33,15 @@ struct ItemSaveResult {
     explicit operator bool() const { return saved && complete; }
 };
 
-// Saves the item shown in `sheet` (its current sheet). `editList` holds the
-// keys ("row:col") of the cells the user changed; with none, nothing happens
-// and the result is a complete save. The current return is the session's.
-ItemSaveResult SaveItem(const Workbook& sheet, const QString& itemCode, QStringList& editList, ItemSaveKind kind);
+// Saves the item `itemCode` shown in `sheet` (its current sheet). The annual
+// save runs the edit-save actions of `formItemCode`, the code of the form
+// the item is listed in: the code before the last "-" of the item the form
+// was opened with ("03" for "03-202"; "10" for "10-201", whose form lists
+// "10-201-3001" and the other sub-items). The prepayment save runs none.
+// `editList` holds the keys ("row:col") of the cells the user changed; with
+// none, nothing happens and the result is a complete save. The current
+// return, and for the prepayment relief the current item, are the session's.
+ItemSaveResult SaveItem(const Workbook& sheet, const QString& formItemCode, const QString& itemCode,
+                        QStringList& editList, ItemSaveKind kind);
 
 } // namespace sds

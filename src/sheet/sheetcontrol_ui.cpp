@@ -712,9 +712,7 @@ void SheetControl::deleteSelection()
 {
     if (!book_->AllowDelete())
         return;
-    const QVector<RangeRef> ranges = book_->SelectionRanges();
-    const CellRef active{book_->Row(), book_->Col()};
-    for (const RangeRef& r : ranges)
+    for (const RangeRef& r : book_->SelectionRanges())
         for (int row = r.row1; row <= r.row2; ++row)
             for (int col = r.col1; col <= r.col2; ++col) {
                 if (book_->KindRC(row, col) == CellKind::Empty)
@@ -733,7 +731,6 @@ void SheetControl::deleteSelection()
                 if (!cancel && book_->EntryRefusal(row, col, text).isEmpty())
                     book_->SetEntryRC(row, col, text);
             }
-    Q_UNUSED(active);
 }
 
 bool SheetControl::handleViewKey(QKeyEvent* e)

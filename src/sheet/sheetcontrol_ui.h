@@ -47,8 +47,10 @@ class QTableView;
 
 namespace sds {
 
-// (No Q_OBJECT: the header lives beside the core's headers, which the core's
-// build runs through moc; events are plain callbacks.)
+// Events are plain callbacks rather than signals: a handler answers through
+// its reference arguments (rewrites the edit text, cancels, swallows a key),
+// one handler per event. (The build gives this header, like every *_ui.h of
+// a core folder, to the screens library and its moc, never to the core's.)
 class SheetControl : public QWidget {
 public:
     // Shows `book` when given (not owned), else a book of its own.

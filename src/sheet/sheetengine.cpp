@@ -73,6 +73,18 @@ void open(Query& q)
     q.Open();
 }
 
+// Opens the query and takes the ItemTipText of its first row; false, and
+// `text` untouched, when it has none.
+bool firstTipText(Query& q, QString& text)
+{
+    open(q);
+    if (q.IsEmpty())
+        return false;
+    q.First();
+    text = q.TextField(QStringLiteral("ItemTipText"));
+    return true;
+}
+
 } // namespace
 
 bool InitItemGrid(const QString& itemCode, Workbook& grid, bool& initialising)
@@ -224,12 +236,7 @@ bool GetItemTipText(const QString& itemCode, QString& text)
     Query& q = openQuery(*dm);
     q.add(QStringLiteral(" select ItemTipText from tSdsItem where ItemCode = ? "));
     q.bind(itemCode);
-    open(q);
-    if (q.IsEmpty())
-        return false;
-    q.First();
-    text = q.TextField(QStringLiteral("ItemTipText"));
-    return true;
+    return firstTipText(q, text);
 }
 
 bool GetRowTipText(const QString& itemCode, const QString& row, QString& text)
@@ -244,12 +251,7 @@ bool GetRowTipText(const QString& itemCode, const QString& row, QString& text)
     q.add(QStringLiteral(" where A.ItemCode = B.RowItemCode and B.ItemCode = ? and B.CRow = %1 ").arg(r));
     q.add(QStringLiteral(" order by B.CCol "));
     q.bind(itemCode);
-    open(q);
-    if (q.IsEmpty())
-        return false;
-    q.First();
-    text = q.TextField(QStringLiteral("ItemTipText"));
-    return true;
+    return firstTipText(q, text);
 }
 
 void SaveItemGridColWidth(const QString& itemCode, int col, int width)

@@ -125,29 +125,40 @@ void Workbook::rebuildEngine()
 int Workbook::MaxRow() const { return cur().maxRow; }
 int Workbook::MaxCol() const { return cur().maxCol; }
 
+// Drops what lies beyond row (or column) n of the current sheet: cells,
+// validation rules, merges, own sizes and hidden marks.
+void Workbook::dropBeyond(int n, bool rows)
+{
+    SheetData& sd = cur();
+    auto beyond = [&](quint64 k) { return (rows ? int(k >> 32) : int(k & 0xffffffff)) > n; };
+    for (auto it = sd.cells.begin(); it != sd.cells.end();) {
+        if (beyond(it.key())) {
+            engine_.setEmpty(current_ - 1, int(it.key() >> 32), int(it.key() & 0xffffffff));
+            it = sd.cells.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = sd.validations.begin(); it != sd.validations.end();)
+        it = beyond(it.key()) ? sd.validations.erase(it) : std::next(it);
+    sd.merges.erase(std::remove_if(sd.merges.begin(), sd.merges.end(),
+                                   [&](const RangeRef& r) { return (rows ? r.row2 : r.col2) > n; }),
+                    sd.merges.end());
+    QMap<int, int>& sizes = rows ? sd.rowHeights : sd.colWidths;
+    sizes.erase(sizes.upperBound(n), sizes.end());
+    QSet<int>& hidden = rows ? sd.hiddenRows : sd.hiddenCols;
+    for (auto it = hidden.begin(); it != hidden.end();)
+        it = *it > n ? hidden.erase(it) : std::next(it);
+}
+
 void Workbook::SetMaxRow(int n)
 {
     n = std::clamp(n, 1, kMaxSheetRows);
     SheetData& sd = cur();
     if (n == sd.maxRow)
         return;
-    if (n < sd.maxRow) {
-        for (auto it = sd.cells.begin(); it != sd.cells.end();) {
-            if (int(it.key() >> 32) > n) {
-                engine_.setEmpty(current_ - 1, int(it.key() >> 32), int(it.key() & 0xffffffff));
-                it = sd.cells.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto it = sd.validations.begin(); it != sd.validations.end();)
-            it = int(it.key() >> 32) > n ? sd.validations.erase(it) : std::next(it);
-        sd.merges.erase(std::remove_if(sd.merges.begin(), sd.merges.end(), [&](const RangeRef& r) { return r.row2 > n; }),
-                        sd.merges.end());
-        sd.rowHeights.erase(sd.rowHeights.upperBound(n), sd.rowHeights.end());
-        for (auto it = sd.hiddenRows.begin(); it != sd.hiddenRows.end();)
-            it = *it > n ? sd.hiddenRows.erase(it) : std::next(it);
-    }
+    if (n < sd.maxRow)
+        dropBeyond(n, true);
     sd.maxRow = n;
     sd.selection = clipped(sd.selection);
     sd.active.row = std::min(sd.active.row, n);
@@ -160,23 +171,8 @@ void Workbook::SetMaxCol(int n)
     SheetData& sd = cur();
     if (n == sd.maxCol)
         return;
-    if (n < sd.maxCol) {
-        for (auto it = sd.cells.begin(); it != sd.cells.end();) {
-            if (int(it.key() & 0xffffffff) > n) {
-                engine_.setEmpty(current_ - 1, int(it.key() >> 32), int(it.key() & 0xffffffff));
-                it = sd.cells.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto it = sd.validations.begin(); it != sd.validations.end();)
-            it = int(it.key() & 0xffffffff) > n ? sd.validations.erase(it) : std::next(it);
-        sd.merges.erase(std::remove_if(sd.merges.begin(), sd.merges.end(), [&](const RangeRef& r) { return r.col2 > n; }),
-                        sd.merges.end());
-        sd.colWidths.erase(sd.colWidths.upperBound(n), sd.colWidths.end());
-        for (auto it = sd.hiddenCols.begin(); it != sd.hiddenCols.end();)
-            it = *it > n ? sd.hiddenCols.erase(it) : std::next(it);
-    }
+    if (n < sd.maxCol)
+        dropBeyond(n, false);
     sd.maxCol = n;
     sd.selection = clipped(sd.selection);
     sd.active.col = std::min(sd.active.col, n);
@@ -199,22 +195,44 @@ void Workbook::ensureSize(int s, int row, int col)
         emit layoutChanged(s);
 }
 
+namespace {
+
+// Gives lines a..b (within 1..last) their own size, or makes `size` the
+// default size and lets them follow it.
+void setLineSizes(QMap<int, int>& sizes, int& defaultSize, int a, int b, int size, bool asDefault, int last)
+{
+    if (a > b)
+        std::swap(a, b);
+    a = std::max(a, 1);
+    b = std::min(b, last);
+    if (asDefault)
+        defaultSize = size;
+    for (int i = a; i <= b; ++i) {
+        if (asDefault)
+            sizes.remove(i);
+        else
+            sizes.insert(i, size);
+    }
+}
+
+// Hides or shows one line; false when nothing changed.
+bool setLineHidden(QSet<int>& hidden, int line, bool hide, int last)
+{
+    if (line < 1 || line > last || hidden.contains(line) == hide)
+        return false;
+    if (hide)
+        hidden.insert(line);
+    else
+        hidden.remove(line);
+    return true;
+}
+
+} // namespace
+
 void Workbook::SetRowHeight(int r1, int r2, int h, bool def)
 {
     SheetData& sd = cur();
-    h = std::clamp(h, 0, 8190);
-    if (r1 > r2)
-        std::swap(r1, r2);
-    r1 = std::max(r1, 1);
-    r2 = std::min(r2, kMaxSheetRows);
-    if (def) {
-        sd.defRowHeight = h;
-        for (int r = r1; r <= r2; ++r)
-            sd.rowHeights.remove(r);
-    } else {
-        for (int r = r1; r <= r2; ++r)
-            sd.rowHeights.insert(r, h);
-    }
+    setLineSizes(sd.rowHeights, sd.defRowHeight, r1, r2, std::clamp(h, 0, 8190), def, kMaxSheetRows);
     emit layoutChanged(current_);
 }
 
@@ -228,19 +246,7 @@ int Workbook::DefaultRowHeight() const { return cur().defRowHeight; }
 void Workbook::SetColWidth(int c1, int c2, int w, bool def)
 {
     SheetData& sd = cur();
-    w = std::clamp(w, 0, 255 * 256);
-    if (c1 > c2)
-        std::swap(c1, c2);
-    c1 = std::max(c1, 1);
-    c2 = std::min(c2, kMaxSheetCols);
-    if (def) {
-        sd.defColWidth = w;
-        for (int c = c1; c <= c2; ++c)
-            sd.colWidths.remove(c);
-    } else {
-        for (int c = c1; c <= c2; ++c)
-            sd.colWidths.insert(c, w);
-    }
+    setLineSizes(sd.colWidths, sd.defColWidth, c1, c2, std::clamp(w, 0, 255 * 256), def, kMaxSheetCols);
     emit layoutChanged(current_);
 }
 
@@ -255,28 +261,16 @@ bool Workbook::HasColWidth(int col) const { return cur().colWidths.contains(col)
 
 void Workbook::SetRowHidden(int row, bool hidden)
 {
-    SheetData& sd = cur();
-    if (row < 1 || row > kMaxSheetRows || sd.hiddenRows.contains(row) == hidden)
-        return;
-    if (hidden)
-        sd.hiddenRows.insert(row);
-    else
-        sd.hiddenRows.remove(row);
-    emit layoutChanged(current_);
+    if (setLineHidden(cur().hiddenRows, row, hidden, kMaxSheetRows))
+        emit layoutChanged(current_);
 }
 
 bool Workbook::RowHidden(int row) const { return cur().hiddenRows.contains(row); }
 
 void Workbook::SetColHidden(int col, bool hidden)
 {
-    SheetData& sd = cur();
-    if (col < 1 || col > kMaxSheetCols || sd.hiddenCols.contains(col) == hidden)
-        return;
-    if (hidden)
-        sd.hiddenCols.insert(col);
-    else
-        sd.hiddenCols.remove(col);
-    emit layoutChanged(current_);
+    if (setLineHidden(cur().hiddenCols, col, hidden, kMaxSheetCols))
+        emit layoutChanged(current_);
 }
 
 bool Workbook::ColHidden(int col) const { return cur().hiddenCols.contains(col); }

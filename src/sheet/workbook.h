@@ -276,6 +276,7 @@ private:
     const SheetData& cur() const { return sheet(current_); }
     bool inSheet(const SheetData& sd, int row, int col) const;
     void ensureSize(int s, int row, int col);
+    void dropBeyond(int n, bool rows);
     Cell& cellFor(int s, int row, int col);
     void tidy(SheetData& sd, int row, int col);
     void pushToEngine(int s, int row, int col, const Cell& c) const;

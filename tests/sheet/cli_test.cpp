@@ -112,6 +112,19 @@ TEST_F(SheetCli, ItemSaveStoresTheEditsAndWhatFollows)
     EXPECT_EQ(SqliteRows(db(), "select * from tSdsRtnsFB3 order by 1, 2"), beforeFb3);
 }
 
+TEST_F(SheetCli, ASubItemSavesWithTheActionsOfItsTable)
+{
+    // "10-201-3001" is listed by the form opened with "10-201": the actions
+    // that follow the save are those of "10", not of "10-201".
+    const CliResult r = run({"item", "save", "--org", org, "--return", annual, "--item", "10-201-3001", "2:2=250.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_DOUBLE_EQ(stored(annual, "10-201-3001", 2, 2).toDouble(), 250.5);
+    EXPECT_DOUBLE_EQ(stored(annual, "10-201-3001", 3, 2).toDouble(), 501); // read-only B2*2
+    EXPECT_DOUBLE_EQ(
+        SqliteValue(db(), QStringLiteral("select v4 from tSdsRtnsFB3 where RtnsID = %1 and CRow = 7").arg(annual)).toDouble(),
+        501);
+}
+
 TEST_F(SheetCli, ItemSaveRefusesAndSavesNothing)
 {
     const auto before = SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");

@@ -20,6 +20,7 @@ using sds::test::SqliteValue;
 namespace {
 
 const QString kItem = QStringLiteral("03-101");
+const QString kForm = QStringLiteral("03");
 
 class ItemSave : public ::testing::Test {
 protected:
@@ -93,7 +94,7 @@ TEST_F(ItemSave, WritesEditedAndReadOnlyCellsThenRulesActionsAndDone)
     Workbook wb;
     ASSERT_EQ(edit(wb, {"3:3=1000", "3:4=400", "4:3=1.23456"}), QString());
     EXPECT_EQ(edits, (QStringList{"3:3", "3:4", "4:3"}));
-    const ItemSaveResult r = SaveItem(wb, kItem, edits, ItemSaveKind::Annual);
+    const ItemSaveResult r = SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual);
     EXPECT_TRUE(r.saved);
     EXPECT_TRUE(r.complete) << r.message.toStdString();
     EXPECT_TRUE(edits.isEmpty());
@@ -110,7 +111,7 @@ TEST_F(ItemSave, WritesEditedAndReadOnlyCellsThenRulesActionsAndDone)
 
     // A second save with nothing edited changes nothing.
     const QString before = snapshot();
-    const ItemSaveResult again = SaveItem(wb, kItem, edits, ItemSaveKind::Annual);
+    const ItemSaveResult again = SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual);
     EXPECT_TRUE(again.saved && again.complete);
     EXPECT_EQ(snapshot(), before);
 }
@@ -123,7 +124,7 @@ TEST_F(ItemSave, AFailureWhileWritingUndoesEverythingAndKeepsTheEdits)
     Workbook wb;
     ASSERT_EQ(edit(wb, {"3:3=1000", "4:3=5"}), QString());
     const QString before = snapshot();
-    const ItemSaveResult r = SaveItem(wb, kItem, edits, ItemSaveKind::Annual);
+    const ItemSaveResult r = SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual);
     EXPECT_FALSE(r.saved);
     EXPECT_FALSE(bool(r));
     EXPECT_TRUE(r.message.contains(QStringLiteral("refused"))) << r.message.toStdString();
@@ -131,7 +132,7 @@ TEST_F(ItemSave, AFailureWhileWritingUndoesEverythingAndKeepsTheEdits)
     EXPECT_EQ(snapshot(), before);                 // C3, the rules and the item's state unchanged
     // Once the cause is gone, the next save writes them.
     SqliteExec(db, QStringLiteral("drop trigger refuse"));
-    EXPECT_TRUE(bool(SaveItem(wb, kItem, edits, ItemSaveKind::Annual)));
+    EXPECT_TRUE(bool(SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual)));
     EXPECT_DOUBLE_EQ(cell(3, 3), 1000);
     EXPECT_DOUBLE_EQ(cell(4, 3), 5);
 }
@@ -142,7 +143,7 @@ TEST_F(ItemSave, AFailingRuleStillSavesTheCells)
                                   "where ItemCode = '03-101' and CRow = 3 and CCol = 3"));
     Workbook wb;
     ASSERT_EQ(edit(wb, {"3:3=1000", "3:4=400"}), QString());
-    const ItemSaveResult r = SaveItem(wb, kItem, edits, ItemSaveKind::Annual);
+    const ItemSaveResult r = SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual);
     EXPECT_TRUE(r.saved);
     EXPECT_FALSE(r.complete);
     EXPECT_TRUE(r.message.contains(QStringLiteral("cell rule"))) << r.message.toStdString();
@@ -218,7 +219,7 @@ TEST_F(ItemSave, PrepaymentSaveRunsTheThreeCalculations)
     SetSessText(QString::fromLatin1(sv::ItemCode), item);
     Workbook wb;
     ASSERT_EQ(edit(wb, {"2:2=100000", "4:2=20000", "9:2=30000"}, item, kWidenFormatPrepayment), QString());
-    const ItemSaveResult r = SaveItem(wb, item, edits, ItemSaveKind::Prepayment);
+    const ItemSaveResult r = SaveItem(wb, QStringLiteral("99"), item, edits, ItemSaveKind::Prepayment);
     EXPECT_TRUE(r.saved);
     EXPECT_TRUE(r.complete) << r.message.toStdString();
     auto yj = [&](int row, int v) {

@@ -37,6 +37,15 @@ CellRef loadItem(Workbook& wb, int org, const QString& item)
     }
 }
 
+// The code of the form that lists the item: the navigator opens a form with
+// an item of two parts ("03-202", "10-201"), and the form's code is that
+// item's code before its "-", the table; sub-items ("10-201-3001") are listed
+// by the form of their parent.
+QString listingFormCode(const QString& item)
+{
+    return FormItemCode(item.section(QLatin1Char('-'), 0, 1));
+}
+
 int cmdSheetShow(Args& a, QTextStream& out)
 {
     const int org = a.requiredInt(QStringLiteral("--org"));
@@ -80,7 +89,8 @@ int cmdItemSave(Args& a, QTextStream&)
                          QString::fromLatin1(prepayment ? kWidenFormatPrepayment : kWidenFormatAnnual));
     if (!refusal.isEmpty())
         throw Failure(refusal);
-    const ItemSaveResult r = SaveItem(wb, item, edits, prepayment ? ItemSaveKind::Prepayment : ItemSaveKind::Annual);
+    const ItemSaveResult r = SaveItem(wb, listingFormCode(item), item, edits,
+                                      prepayment ? ItemSaveKind::Prepayment : ItemSaveKind::Annual);
     if (!r.saved)
         throw Failure(QStringLiteral("item %1 was not saved: %2").arg(item, r.message));
     if (!r.complete)
