@@ -322,6 +322,10 @@ TEST(WorkedExample, AnnualReturnThroughItemSaves)
     EXPECT_TRUE(deductions.contains(QStringLiteral("\n6\t5\t100,000.00\t"))) << deductions.toStdString();
     const QString losses = cli.sheet(r, "04-201");
     EXPECT_TRUE(losses.contains(QStringLiteral("\n2\t7\t1,144,000.00\t"))) << losses.toStdString();
+    // The investment-loss supplement loads without the show/hide step: none of its rows is hidden.
+    const QString supplement = cli.sheet(r, "11-202");
+    for (const QString& row : supplement.split('\n', Qt::SkipEmptyParts).mid(1))
+        EXPECT_EQ(row.section('\t', 4, 4), QStringLiteral("0")) << row.toStdString();
 }
 
 TEST(WorkedExample, OneReductionIsKeptWithinTheTax)

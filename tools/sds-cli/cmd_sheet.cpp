@@ -31,7 +31,10 @@ CellRef loadItem(Workbook& wb, int org, const QString& item)
     }
     SetSessText(QString::fromLatin1(sv::ItemCode), item);
     try {
-        return LoadItemGrid(wb, item);
+        // The loss carry-forward and investment-loss schedules load without the
+        // show/hide step: their rows do not follow item switches.
+        const bool showRows = !item.startsWith(QLatin1String("04-")) && !item.startsWith(QLatin1String("11-202"));
+        return LoadItemGrid(wb, item, showRows);
     } catch (const SheetError& e) {
         throw Failure(QStringLiteral("the sheet of item %1: %2").arg(item, e.message()));
     }
