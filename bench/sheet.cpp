@@ -7,7 +7,7 @@
 #include "host/pool.h"
 #include "host/sessvar.h"
 #include "sheet/sheetengine.h"
-#include "sheet/workbook.h"
+#include "workbook/workbook.h"
 #include "store/orgs.h"
 #include "store/query.h"
 #include "store/returns.h"

@@ -1,24 +1,20 @@
 # Helpers shared by the folders of the project.
 
-# sds_glob(OUT DIR...) collects the .cpp files of the given folders (not recursive).
-function(sds_glob out)
-  set(files)
-  foreach(d ${ARGN})
-    file(GLOB f CONFIGURE_DEPENDS ${d}/*.cpp)
-    list(APPEND files ${f})
-  endforeach()
-  set(${out} ${files} PARENT_SCOPE)
+# sds_core_only(TARGET) keeps widgets and GUI classes out of TARGET and of
+# every target that links it, unless that target calls sds_allow_widgets: a
+# folder searched before Qt's headers holds stand-ins for QtWidgets and QtGui
+# that stop the compile with a message.
+function(sds_core_only target)
+  target_include_directories(${target} BEFORE PUBLIC
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:SDS_WIDGETS>>>:${CMAKE_SOURCE_DIR}/cmake/corelayer>)
 endfunction()
 
-# A file under src/ belongs to the screens layer when it lives in a screens
-# folder, or when its name starts with "frm" or ends in "_ui.cpp".
-function(sds_is_ui file out)
-  get_filename_component(name ${file} NAME)
-  if(name MATCHES "^frm" OR name MATCHES "_ui\\.cpp$")
-    set(${out} TRUE PARENT_SCOPE)
-  else()
-    set(${out} FALSE PARENT_SCOPE)
-  endif()
+# sds_allow_widgets(TARGET...) marks targets of the screens, the print
+# library, the host side and the screen tools, which may use QtGui and QtWidgets.
+function(sds_allow_widgets)
+  foreach(t ${ARGN})
+    set_target_properties(${t} PROPERTIES SDS_WIDGETS TRUE)
+  endforeach()
 endfunction()
 
 # sds_add_test(NAME SOURCES... [WIDGETS]) adds one GoogleTest executable run by ctest.
@@ -29,6 +25,7 @@ function(sds_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   if(T_WIDGETS)
     target_link_libraries(${name} PRIVATE sdsui sdscore sdstestsupport GTest::gtest GTest::gmock Qt6::Test ${T_LIBS})
+    sds_allow_widgets(${name})
     target_compile_definitions(${name} PRIVATE SDS_TEST_WIDGETS=1)
   else()
     target_link_libraries(${name} PRIVATE sdscore sdstestsupport GTest::gtest GTest::gmock ${T_LIBS})

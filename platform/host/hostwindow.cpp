@@ -2,7 +2,7 @@
 
 #include "host/home.h"
 #include "host/hostcommand.h"
-#include "host/launchers.h"
+#include "ui/library/launchers.h"
 #include "host/messagebox.h"
 #include "host/sessvar.h"
 

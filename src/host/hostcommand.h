@@ -1,7 +1,8 @@
 #pragma once
-// The command channel to the host's main window and the activation notice.
-// Both are events delivered synchronously to the widget whose window id (in
-// decimal) the session variable "MainHandle" holds.
+// The command channel to the host's main window and the activation notice:
+// the two events the host's main window receives. Both are delivered
+// synchronously to the widget whose window id (in decimal) the session
+// variable "MainHandle" holds; the sender is ui/base/hostcommand.h.
 #include <QByteArray>
 #include <QEvent>
 #include <QString>
@@ -32,10 +33,5 @@ private:
     QByteArray data_;
     unsigned long long sender_;
 };
-
-// Sends a command to the host's main window. An empty "MainHandle" counts as
-// "0": the command goes to nobody, without error. Returns true when a window
-// received it.
-bool SendHostCommand(const QString& command);
 
 } // namespace sds

@@ -2,7 +2,7 @@
 
 #include "core/money.h"
 #include "host/debuglog.h"
-#include "sheet/numberformat.h"
+#include "workbook/numberformat.h"
 #include "sheet/sheetengine.h"
 
 #include <QRegularExpression>

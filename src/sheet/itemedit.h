@@ -4,7 +4,7 @@
 // fit the amount) and a whole set of typed values applied as a user's edits.
 // The forms call these from their sheet handlers; sds-cli calls them for
 // `item save`.
-#include "sheet/workbook.h"
+#include "workbook/workbook.h"
 
 #include <QString>
 #include <QStringList>

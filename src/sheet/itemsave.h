@@ -16,7 +16,7 @@
 // again. A step that traps its own errors and reports false (a stored
 // statement that failed) does not undo the save: it lands, the list is
 // cleared, and the result tells that the save is not complete.
-#include "sheet/workbook.h"
+#include "workbook/workbook.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "host/debuglog.h"
 #include "host/pool.h"
 #include "host/sessvar.h"
-#include "sheet/numberformat.h"
+#include "workbook/numberformat.h"
 #include "store/query.h"
 
 #include <QMap>

@@ -7,8 +7,8 @@
 //
 // Each operation borrows a data module of the current organisation's pool
 // and gives it back, also on failure; the current return is the session's.
-#include "sheet/cellref.h"
-#include "sheet/workbook.h"
+#include "workbook/cellref.h"
+#include "workbook/workbook.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "sheet/cellref.h"
+#include "workbook/cellref.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "sheet/formulas.h"
+#include "workbook/formulas.h"
 
-#include "sheet/cellref.h"
+#include "workbook/cellref.h"
 
 #include <ixion/address.hpp>
 #include <ixion/cell.hpp>

@@ -1,6 +1,6 @@
-#include "sheet/workbook.h"
+#include "workbook/workbook.h"
 
-#include "sheet/numberformat.h"
+#include "workbook/numberformat.h"
 
 #include <algorithm>
 #include <cmath>

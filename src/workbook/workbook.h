@@ -12,9 +12,9 @@
 // recalculates what changed first.
 //
 // Every change is announced by a signal so that a view can follow.
-#include "sheet/cellformat.h"
-#include "sheet/cellref.h"
-#include "sheet/formulas.h"
+#include "workbook/cellformat.h"
+#include "workbook/cellref.h"
+#include "workbook/formulas.h"
 
 #include <QHash>
 #include <QMap>

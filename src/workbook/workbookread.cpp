@@ -2,9 +2,9 @@
 // interfaces into the workbook model: sheets, texts, numbers, formulas,
 // number formats, bold, solid fills, borders, alignment, protection, merged
 // ranges, column widths, row heights, hidden rows and columns.
-#include "sheet/workbook.h"
+#include "workbook/workbook.h"
 
-#include "sheet/formulas.h"
+#include "workbook/formulas.h"
 
 #include <orcus/format_detection.hpp>
 #include <orcus/orcus_ods.hpp>

@@ -3,7 +3,7 @@
 // its value), number formats, bold, solid fills, borders, alignment, word
 // wrap, protection flags, merged ranges, column widths, row heights, hidden
 // rows and columns. Written through a temporary file and a rename.
-#include "sheet/workbook.h"
+#include "workbook/workbook.h"
 
 #include <QHash>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 // The library boundary and the host program: libSds.so exports exactly its
 // launchers; sds-host opens, its start dialog creates a return and the host
 // receives the command for the annual navigator.
-#include "host/launchers.h"
+#include "ui/library/launchers.h"
 #include "store/orgs.h"
 #include "testsupport.h"
 

@@ -1,6 +1,6 @@
 // The picture library holds every picture the screens ask for, each one
 // readable, looked up by name without regard to letter case.
-#include "forms/base/resourcelib.h"
+#include "ui/base/resourcelib.h"
 #include "host/hostlib.h"
 
 #include <QBuffer>

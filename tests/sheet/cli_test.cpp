@@ -1,7 +1,7 @@
 // sds-cli sheet show and item save, run as a separate process on a home
 // folder with the sheet fixture organisation; the database is read back
 // with the SQLite C API.
-#include "sheettest.h"
+#include "qtprint.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "sheet/itemedit.h"
 #include "sheet/itemsave.h"
 #include "sheet/sheetengine.h"
-#include "sheettest.h"
+#include "qtprint.h"
 #include "store/orgs.h"
 #include "store/returns.h"
 #include "testsupport.h"

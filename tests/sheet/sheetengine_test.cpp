@@ -1,9 +1,9 @@
 // The sheet engine on the workbook model, against a real organisation
 // database made from the sheet fixture templates.
 #include "host/sessvar.h"
-#include "sheet/numberformat.h"
+#include "workbook/numberformat.h"
 #include "sheet/sheetengine.h"
-#include "sheettest.h"
+#include "qtprint.h"
 #include "store/orgs.h"
 #include "store/returns.h"
 #include "testsupport.h"

@@ -2,9 +2,9 @@
 // every formula in them is one the sheets evaluate (data/templates/FORMULAS.md).
 #include "host/pool.h"
 #include "host/sessvar.h"
-#include "sheet/formulas.h"
+#include "workbook/formulas.h"
 #include "sheet/sheetengine.h"
-#include "sheettest.h"
+#include "qtprint.h"
 #include "store/query.h"
 #include "store/returns.h"
 #include "testsupport.h"

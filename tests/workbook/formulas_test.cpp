@@ -1,6 +1,6 @@
 // Formulas of the workbook: evaluated by ixion, errors stay in their cells.
-#include "sheet/workbook.h"
-#include "sheettest.h"
+#include "workbook/workbook.h"
+#include "qtprint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The workbook model: addresses, number formats, entries and their rules,
 // formats of ranges, merges, sizes.
-#include "sheet/cellref.h"
-#include "sheet/numberformat.h"
-#include "sheet/workbook.h"
-#include "sheettest.h"
+#include "workbook/cellref.h"
+#include "workbook/numberformat.h"
+#include "workbook/workbook.h"
+#include "qtprint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Workbook files: ReadEx of an xlsx written by libxlsxwriter, WriteEx of an
 // .xls read back by python3-xlrd (Debian's python3), both independent of our code.
-#include "sheet/workbook.h"
-#include "sheettest.h"
+#include "workbook/workbook.h"
+#include "qtprint.h"
 
 #include <QDir>
 #include <QFile>

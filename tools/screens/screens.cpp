@@ -7,7 +7,7 @@
 // dialog is pictured while it is up and then cancelled; nothing is saved.
 #include "host/home.h"
 #include "host/hostlib.h"
-#include "host/launchers.h"
+#include "ui/library/launchers.h"
 #include "host/messagebox.h"
 #include "host/sessvar.h"
 #include "store/orgs.h"

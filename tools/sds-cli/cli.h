@@ -41,9 +41,11 @@ private:
     QStringList args_;
 };
 
+// A command: its name (one or two words), its usage line, a one-line purpose
+// for the list that `sds-cli help` prints, and its body.
 struct CliCommand {
     using Fn = std::function<int(Args&, QTextStream& out)>;
-    CliCommand(const QString& name, const QString& usage, Fn fn);
+    CliCommand(const QString& name, const QString& usage, const QString& purpose, Fn fn);
 };
 
 // Writes rows as TSV (tabs, line breaks and backslashes escaped).

@@ -162,11 +162,20 @@ int cmdItemOver(Args& a, QTextStream& out)
 }
 
 const CliCommand c1(QStringLiteral("cell set"),
-                    QStringLiteral("cell set --org ID --return R --item CODE --row N --col N --value V"), cmdCellSet);
-const CliCommand c2(QStringLiteral("actions"), QStringLiteral("actions --org ID --return R --item CODE [--from N] [--to N]"), cmdActions);
-const CliCommand c3(QStringLiteral("calc"), QStringLiteral("calc --org ID --return R --code C"), cmdCalc);
-const CliCommand c4(QStringLiteral("yj calc"), QStringLiteral("yj calc --org ID --return R [--item CODE]"), cmdYjCalc);
-const CliCommand c5(QStringLiteral("item over"), QStringLiteral("item over --org ID --return R --item CODE"), cmdItemOver);
+                    QStringLiteral("cell set --org ID --return R --item CODE --row N --col N --value V"),
+                    QStringLiteral("writes one stored cell and runs its cell rules"), cmdCellSet);
+const CliCommand c2(QStringLiteral("actions"),
+                    QStringLiteral("actions --org ID --return R --item CODE [--from N] [--to N]"),
+                    QStringLiteral("runs the edit-save actions of an item or table code"), cmdActions);
+const CliCommand c3(QStringLiteral("calc"),
+                    QStringLiteral("calc --org ID --return R --code C"),
+                    QStringLiteral("runs one built-in calculation"), cmdCalc);
+const CliCommand c4(QStringLiteral("yj calc"),
+                    QStringLiteral("yj calc --org ID --return R [--item CODE]"),
+                    QStringLiteral("runs the three prepayment calculations in order"), cmdYjCalc);
+const CliCommand c5(QStringLiteral("item over"),
+                    QStringLiteral("item over --org ID --return R --item CODE"),
+                    QStringLiteral("marks an item done and records it as the last saved item"), cmdItemOver);
 
 } // namespace
 

@@ -6,7 +6,7 @@
 #include "sheet/itemedit.h"
 #include "sheet/itemsave.h"
 #include "sheet/sheetengine.h"
-#include "sheet/workbook.h"
+#include "workbook/workbook.h"
 #include "store/query.h"
 
 namespace sds::cli {
@@ -101,9 +101,11 @@ int cmdItemSave(Args& a, QTextStream&)
     return 0;
 }
 
-const CliCommand c1(QStringLiteral("sheet show"), QStringLiteral("sheet show --org ID --return R --item CODE"), cmdSheetShow);
+const CliCommand c1(QStringLiteral("sheet show"),
+                    QStringLiteral("sheet show --org ID --return R --item CODE"),
+                    QStringLiteral("lays an item's sheet out and fills it as its form would"), cmdSheetShow);
 const CliCommand c2(QStringLiteral("item save"),
-                    QStringLiteral("item save --org ID --return R --item CODE ROW:COL=VALUE ..."), cmdItemSave);
+                    QStringLiteral("item save --org ID --return R --item CODE ROW:COL=VALUE ..."), QStringLiteral("applies typed values to an item's sheet and saves it as its form does"), cmdItemSave);
 
 } // namespace
 

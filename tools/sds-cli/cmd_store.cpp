@@ -144,12 +144,24 @@ int cmdQuery(Args& a, QTextStream& out)
     return 0;
 }
 
-const CliCommand c1(QStringLiteral("init"), QStringLiteral("init [--demo]"), cmdInit);
-const CliCommand c2(QStringLiteral("org add"), QStringLiteral("org add --code C --name N [--taxno T] [--city CODE] [--ledger] [--templates DIR]"), cmdOrgAdd);
-const CliCommand c3(QStringLiteral("org list"), QStringLiteral("org list"), cmdOrgList);
-const CliCommand c4(QStringLiteral("ledger import"), QStringLiteral("ledger import --org ID --dir DIR"), cmdLedgerImport);
-const CliCommand c5(QStringLiteral("return open"), QStringLiteral("return open --org ID --type 1|2|3 --year Y [--period P]"), cmdReturnOpen);
-const CliCommand c6(QStringLiteral("query"), QStringLiteral("query --org ID|DM SQL"), cmdQuery);
+const CliCommand c1(QStringLiteral("init"),
+                    QStringLiteral("init [--demo]"),
+                    QStringLiteral("creates the home folder (and, with --demo, the demo organisations)"), cmdInit);
+const CliCommand c2(QStringLiteral("org add"),
+                    QStringLiteral("org add --code C --name N [--taxno T] [--city CODE] [--ledger] [--templates DIR]"),
+                    QStringLiteral("registers an organisation and creates its database; prints the new OrgID"), cmdOrgAdd);
+const CliCommand c3(QStringLiteral("org list"),
+                    QStringLiteral("org list"),
+                    QStringLiteral("lists the registered organisations"), cmdOrgList);
+const CliCommand c4(QStringLiteral("ledger import"),
+                    QStringLiteral("ledger import --org ID --dir DIR"),
+                    QStringLiteral("loads an organisation's ledger from three CSV files, all or nothing"), cmdLedgerImport);
+const CliCommand c5(QStringLiteral("return open"),
+                    QStringLiteral("return open --org ID --type 1|2|3 --year Y [--period P]"),
+                    QStringLiteral("finds or creates a return as the start dialog does; prints RtnsID"), cmdReturnOpen);
+const CliCommand c6(QStringLiteral("query"),
+                    QStringLiteral("query --org ID|DM SQL"),
+                    QStringLiteral("runs one read-only SELECT and prints the rows"), cmdQuery);
 
 } // namespace
 

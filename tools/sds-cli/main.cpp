@@ -21,6 +21,7 @@ namespace {
 
 struct Entry {
     QString usage;
+    QString purpose;
     CliCommand::Fn fn;
 };
 
@@ -41,9 +42,9 @@ QString escapeField(QString f)
 
 } // namespace
 
-CliCommand::CliCommand(const QString& name, const QString& usage, Fn fn)
+CliCommand::CliCommand(const QString& name, const QString& usage, const QString& purpose, Fn fn)
 {
-    registry().insert(name, {usage, std::move(fn)});
+    registry().insert(name, {usage, purpose, std::move(fn)});
 }
 
 std::optional<QString> Args::option(const QString& name)
@@ -166,11 +167,15 @@ void UseReturn(int orgId, int rtnsId)
 
 using namespace sds::cli;
 
+// Every command with its usage line and, below it, its purpose.
 static void usage(FILE* to)
 {
-    fprintf(to, "usage: sds-cli [--home DIR] COMMAND ...\ncommands:\n");
+    fprintf(to, "usage: sds-cli [--home DIR] COMMAND ...\n"
+                "       sds-cli help    (this list)\n"
+                "commands:\n");
     for (auto it = registry().cbegin(); it != registry().cend(); ++it)
-        fprintf(to, "  %s\n", qPrintable(it.value().usage));
+        fprintf(to, "  %s\n      %s\n", it.value().usage.toUtf8().constData(),
+                it.value().purpose.toUtf8().constData());
 }
 
 int main(int argc, char** argv)
@@ -190,6 +195,10 @@ int main(int argc, char** argv)
     if (args.isEmpty()) {
         usage(stderr);
         return 2;
+    }
+    if (args.size() == 1 && (args.first() == QLatin1String("help") || args.first() == QLatin1String("--help"))) {
+        usage(stdout);
+        return 0;
     }
     // Commands have one or two words ("init", "org add").
     QString name = args.first();

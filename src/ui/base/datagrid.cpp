@@ -1,4 +1,4 @@
-#include "forms/base/datagrid.h"
+#include "ui/base/datagrid.h"
 
 #include <QApplication>
 #include <QHeaderView>

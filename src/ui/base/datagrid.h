@@ -3,7 +3,7 @@
 // view over an in-memory table, with per-column sort markers that a click on
 // a title button sets. A grid reports every change of its markers; the form
 // base class then sorts the table by the marked columns.
-#include "forms/base/memtablemodel.h"
+#include "ui/base/memtablemodel.h"
 
 #include <QTableView>
 #include <QVector>

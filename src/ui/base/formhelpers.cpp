@@ -1,8 +1,8 @@
-#include "sheet/formhelpers_ui.h"
+#include "ui/base/formhelpers.h"
 
-#include "forms/base/image.h"
-#include "forms/base/uifont.h"
-#include "forms/base/winmessage.h"
+#include "ui/base/image.h"
+#include "ui/base/uifont.h"
+#include "ui/base/winmessage.h"
 
 #include <QApplication>
 #include <QLabel>

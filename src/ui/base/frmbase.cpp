@@ -1,11 +1,11 @@
-#include "forms/base/frmbase.h"
+#include "ui/base/frmbase.h"
 
-#include "forms/base/datagrid.h"
-#include "forms/base/resourcelib.h"
-#include "forms/base/uifont.h"
-#include "forms/base/xkimage.h"
+#include "ui/base/datagrid.h"
+#include "ui/base/resourcelib.h"
+#include "ui/base/uifont.h"
+#include "ui/base/xkimage.h"
 #include "host/debuglog.h"
-#include "host/hostcommand.h"
+#include "ui/base/hostcommand.h"
 #include "host/hostlib.h"
 #include "host/sessvar.h"
 

@@ -5,7 +5,7 @@
 // by resource name from the picture library, grid sorting by the marked
 // columns, and a few window-placement helpers. Subclasses call the base
 // handlers first from their own and override the virtual hooks.
-#include "host/launchers.h"
+#include "ui/library/launchers.h"
 
 #include <QDialog>
 #include <QPointer>

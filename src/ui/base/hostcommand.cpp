@@ -1,4 +1,4 @@
-#include "host/hostcommand.h"
+#include "ui/base/hostcommand.h"
 
 #include "host/sessvar.h"
 

@@ -1,4 +1,4 @@
-#include "forms/base/image.h"
+#include "ui/base/image.h"
 
 #include <QBuffer>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "forms/base/labelbutton.h"
+#include "ui/base/labelbutton.h"
 
 #include <QEvent>
 #include <QMouseEvent>

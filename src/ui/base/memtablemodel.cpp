@@ -1,4 +1,4 @@
-#include "forms/base/memtablemodel.h"
+#include "ui/base/memtablemodel.h"
 
 namespace sds {
 

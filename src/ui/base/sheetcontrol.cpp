@@ -1,7 +1,7 @@
-#include "sheet/sheetcontrol_ui.h"
+#include "ui/base/sheetcontrol.h"
 
 #include "host/messagebox.h"
-#include "sheet/numberformat.h"
+#include "workbook/numberformat.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

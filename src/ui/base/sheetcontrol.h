@@ -33,7 +33,7 @@
 // keeps its old content); then the cell takes the entry. Escape drops the edit.
 // Delete, when the sheet allows it, empties the selected unlocked cells
 // through the same end-of-edit path.
-#include "sheet/workbook.h"
+#include "workbook/workbook.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -49,8 +49,7 @@ namespace sds {
 
 // Events are plain callbacks rather than signals: a handler answers through
 // its reference arguments (rewrites the edit text, cancels, swallows a key),
-// one handler per event. (The build gives this header, like every *_ui.h of
-// a core folder, to the screens library and its moc, never to the core's.)
+// one handler per event.
 class SheetControl : public QWidget {
 public:
     // Shows `book` when given (not owned), else a book of its own.

@@ -1,4 +1,4 @@
-#include "forms/base/xkimage.h"
+#include "ui/base/xkimage.h"
 
 namespace sds {
 

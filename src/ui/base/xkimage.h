@@ -3,7 +3,7 @@
 // normal picture again when the mouse leaves. A form that replaces the picture
 // of a hovered button (a toggle) calls PicClear, so that leaving keeps the new
 // picture.
-#include "forms/base/image.h"
+#include "ui/base/image.h"
 
 namespace sds {
 

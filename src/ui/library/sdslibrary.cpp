@@ -1,5 +1,5 @@
 // The library entry of libSds.so: the exported launchers (C linkage, exactly
-// the names of host/launchers.h; the version script libSds.map lets nothing
+// the names of ui/library/launchers.h; the version script libSds.map lets nothing
 // else out), the adoption of the host's application object, and the load and
 // unload hooks.
 //
@@ -9,9 +9,9 @@
 // user-interface thread.
 #include "core/export.h"
 #include "host/debuglog.h"
-#include "host/launchers.h"
+#include "ui/library/launchers.h"
 #include "host/uapp.h"
-#include "store/frmsdsstart.h"
+#include "ui/start/frmsdsstart.h"
 
 #include <QApplication>
 #include <QPointer>

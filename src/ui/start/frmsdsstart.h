@@ -5,7 +5,7 @@
 // import when not), and asks the host for the matching navigator. It also
 // offers the creation of a new organisation through the ledger companion.
 #include "core/memtable.h"
-#include "forms/base/frmbase.h"
+#include "ui/base/frmbase.h"
 #include "store/returns.h"
 
 class QComboBox;

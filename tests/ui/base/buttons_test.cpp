@@ -1,6 +1,6 @@
 // The picture button (hot picture while hovered) and the hover label.
-#include "forms/base/labelbutton.h"
-#include "forms/base/xkimage.h"
+#include "ui/base/labelbutton.h"
+#include "ui/base/xkimage.h"
 
 #include <QEnterEvent>
 #include <QImage>

@@ -1,8 +1,8 @@
 // The helpers every form shares.
-#include "forms/base/image.h"
-#include "forms/base/winmessage.h"
+#include "ui/base/image.h"
+#include "ui/base/winmessage.h"
 #include "host/sessvar.h"
-#include "sheet/formhelpers_ui.h"
+#include "ui/base/formhelpers.h"
 
 #include <QLabel>
 #include <QScreen>

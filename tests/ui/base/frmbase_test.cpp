@@ -1,10 +1,10 @@
 // The form base class: Enter-key navigation, grid sorting by marked columns,
 // the close notice, the activation notice and pictures by resource name.
-#include "forms/base/datagrid.h"
-#include "forms/base/frmbase.h"
-#include "forms/base/resourcelib.h"
-#include "forms/base/xkimage.h"
-#include "host/hostcommand.h"
+#include "ui/base/datagrid.h"
+#include "ui/base/frmbase.h"
+#include "ui/base/resourcelib.h"
+#include "ui/base/xkimage.h"
+#include "ui/base/hostcommand.h"
 #include "host/sessvar.h"
 
 #include <QApplication>

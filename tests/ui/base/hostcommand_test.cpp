@@ -1,6 +1,6 @@
 // The host command channel: a custom event delivered synchronously to the
 // window named by "MainHandle".
-#include "host/hostcommand.h"
+#include "ui/base/hostcommand.h"
 #include "host/sessvar.h"
 
 #include <QWidget>

@@ -1,9 +1,9 @@
 // The sheet control: real widgets under the offscreen platform, over an item
 // sheet laid out by the sheet engine from the fixture organisation.
 #include "host/sessvar.h"
-#include "sheet/sheetcontrol_ui.h"
+#include "ui/base/sheetcontrol.h"
 #include "sheet/sheetengine.h"
-#include "sheettest.h"
+#include "qtprint.h"
 #include "store/returns.h"
 #include "testsupport.h"
 

@@ -1,14 +1,14 @@
 // The start dialog: preselection by date, organisation and stored prepayment
 // kind; OK for both kinds with the ledger check; new organisations; cancel.
 #include "core/clock.h"
-#include "forms/base/labelbutton.h"
-#include "forms/base/xkimage.h"
-#include "host/hostcommand.h"
+#include "ui/base/labelbutton.h"
+#include "ui/base/xkimage.h"
+#include "ui/base/hostcommand.h"
 #include "host/hostlib.h"
-#include "host/launchers.h"
+#include "ui/library/launchers.h"
 #include "host/sessvar.h"
 #include "host/settings.h"
-#include "store/frmsdsstart.h"
+#include "ui/start/frmsdsstart.h"
 #include "store/orgs.h"
 #include "testsupport.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the sheet tests.
+// QString in GoogleTest messages, for the tests that compare texts.
 #include <QString>
 #include <ostream>
 
