@@ -8,6 +8,7 @@
 #include "store/connection.h"
 #include "store/query.h"
 #include "store/queryhelpers.h"
+#include "store/returns.h"
 
 #include "engine/actions.h"
 #include "engine/cellrules.h"
@@ -103,6 +104,7 @@ ItemSaveResult SaveItem(const Workbook& sheet, const QString& formItemCode, cons
         }
         if (!SetItemOver(itemCode))
             failed << QStringLiteral("marking the item done");
+        StampReturnUpdated(*dm, CurRtnsID());
         tx.commit();
     } catch (const std::exception& e) {
         result.message = QString::fromStdString(e.what());

@@ -187,6 +187,14 @@ bool ReturnCreator::makeCurrent(int type, int year, int period)
     });
 }
 
+void StampReturnUpdated(TIEqDm& dm, int rtnsId)
+{
+    const int n = ExecSQL(dm, QStringLiteral(" update tSdsReturns set UpdateTime = ? where RtnsID = %1 ").arg(rtnsId),
+                          {dateTimeText(clock::now())});
+    if (n == 0)
+        throw DbError(QStringLiteral("return %1 does not exist").arg(rtnsId));
+}
+
 void PublishReturn(const Query& row)
 {
     SetSessText(QString::fromLatin1(sv::RtnsID), row.TextField(QStringLiteral("RtnsID")));

@@ -63,6 +63,12 @@ class Query;
 // RtnsYear, RtnsPeriod) into the session variables, in this order.
 void PublishReturn(const Query& row);
 
+class TIEqDm;
+// Stamps the return `rtnsId` as changed now (tSdsReturns.UpdateTime, the
+// clock's time): every save or list change of a return calls it inside its
+// own transaction, so that the stamp lands with the change. Throws DbError.
+void StampReturnUpdated(TIEqDm& dm, int rtnsId);
+
 // Entry points of the navigators: the taxpayer record, then the return of
 // the session's period. False when any error occurred.
 bool InitHsqjReturnForNavigator();

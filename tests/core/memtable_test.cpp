@@ -1,4 +1,5 @@
 #include "core/memtable.h"
+#include "core/tablesum.h"
 #include "store/queryhelpers.h"
 
 #include <gtest/gtest.h>
@@ -63,4 +64,15 @@ TEST(MemTable, MakeEditableTurnsAutoNumbersIntoPlainIntegers)
     EXPECT_EQ(t.recordCount(), 4);
     EXPECT_EQ(t.value(0, "Name").toString(), QStringLiteral("改"));
     EXPECT_FALSE(t.hasChanges());
+}
+
+TEST(MemTable, ColumnSumsAreExactOverTheShownRows)
+{
+    MemTable t({{"Amount", QMetaType::Double}, {"Name", QMetaType::QString}});
+    t.loadRows({{0.1, "a"}, {0.2, "b"}, {QVariant(), "c"}, {"1234.5678", "d"}});
+    EXPECT_EQ(ColumnSum(t, "Amount").toGeneral(), QStringLiteral("1234.8678"));
+    t.setFilter([](const MemTable& m, int stored) { return m.row(stored)[1].toString() != "d"; });
+    EXPECT_EQ(ColumnSum(t, "Amount").toFixed(), QStringLiteral("0.30"));
+    EXPECT_TRUE(ColumnSum(t, "Missing").isZero());
+    EXPECT_THROW(ColumnSum(t, "Name"), std::exception); // text is not an amount
 }

@@ -1,6 +1,7 @@
 // The item save service and the edits before it, on the sheet fixture
 // organisation: cells written, cell rules, actions, the item done, one
 // transaction; the prepayment variant with its calculations.
+#include "core/clock.h"
 #include "host/sessvar.h"
 #include "sheet/itemedit.h"
 #include "sheet/itemsave.h"
@@ -73,7 +74,8 @@ protected:
     QString snapshot()
     {
         QString s;
-        for (const char* t : {"tSdsReturnsItemEditValue", "tSdsRtnsFB3", "tSdsReturnsItem", "tSdsRtnsYJ", "tSdsItemGrid"})
+        for (const char* t : {"tSdsReturnsItemEditValue", "tSdsRtnsFB3", "tSdsReturnsItem", "tSdsRtnsYJ", "tSdsItemGrid",
+                              "tSdsReturns"})
             for (const auto& row : SqliteRows(db, QStringLiteral("select * from %1 order by 1, 2, 3").arg(QLatin1String(t))))
                 for (const QVariant& v : row)
                     s += v.toString() + QLatin1Char('|');
@@ -94,7 +96,9 @@ TEST_F(ItemSave, WritesEditedAndReadOnlyCellsThenRulesActionsAndDone)
     Workbook wb;
     ASSERT_EQ(edit(wb, {"3:3=1000", "3:4=400", "4:3=1.23456"}), QString());
     EXPECT_EQ(edits, (QStringList{"3:3", "3:4", "4:3"}));
+    clock::setNow(QDateTime(QDate(2024, 5, 31), QTime(9, 30)));
     const ItemSaveResult r = SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual);
+    clock::setNow(QDateTime());
     EXPECT_TRUE(r.saved);
     EXPECT_TRUE(r.complete) << r.message.toStdString();
     EXPECT_TRUE(edits.isEmpty());
@@ -108,6 +112,9 @@ TEST_F(ItemSave, WritesEditedAndReadOnlyCellsThenRulesActionsAndDone)
     EXPECT_DOUBLE_EQ(fb3(6, 2), 400);
     EXPECT_DOUBLE_EQ(fb3(6, 3), 601.2346);   // the action of "03" read E7 after it was written
     EXPECT_NE(isOver(), 0);
+    // the return is stamped as changed with the save
+    EXPECT_EQ(SqliteValue(db, QStringLiteral("select UpdateTime from tSdsReturns where RtnsID = %1").arg(rtns)).toString(),
+              QStringLiteral("2024-05-31 09:30:00"));
 
     // A second save with nothing edited changes nothing.
     const QString before = snapshot();

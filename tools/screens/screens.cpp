@@ -1,36 +1,51 @@
-// sds-screens --out DIR [--home DIR] [--org ID] [--year Y]
+// sds-screens --out DIR [--home DIR] [--org ID] [--year Y] [--only NAME,…]
 //
-// Opens every screen there is and saves a picture of each into DIR: the start
-// dialog of libSds.so (annual and prepayment), every child-window screen the
-// library exports (in a host main window, for the annual return of the
-// organisation), the dialogs of the ledger companion and a message box. A
-// dialog is pictured while it is up and then cancelled; nothing is saved.
+// Opens every screen there is and saves a picture of each into DIR. The
+// set-up is here; the scenes (scene_*.cpp) open the screens of their area.
+// Dialogs are pictured while they are up and then cancelled, message boxes
+// answer "no", so nothing is saved unless a scene seeds data on purpose.
+#include "screens.h"
+
 #include "host/home.h"
-#include "host/hostlib.h"
-#include "ui/library/launchers.h"
-#include "host/messagebox.h"
 #include "host/sessvar.h"
 #include "store/orgs.h"
-#include "store/returns.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
+#include <QDate>
 #include <QDialog>
-#include <QDir>
+#include <QElapsedTimer>
 #include <QMainWindow>
-#include <QRadioButton>
 #include <QTimer>
 #include <cstdio>
-#include <functional>
+#include <map>
+
+namespace sds::screens {
 
 namespace {
 
 QDir gOut;
 QStringList gWritten;
 
-void settle(int ms = 150)
+struct Entry {
+    const char* name;
+    Scene::Fn fn;
+};
+
+std::multimap<int, Entry>& scenes()
+{
+    static std::multimap<int, Entry> s;
+    return s;
+}
+
+} // namespace
+
+Scene::Scene(int order, const char* name, Fn fn)
+{
+    scenes().insert({order, {name, std::move(fn)}});
+}
+
+void settle(int ms)
 {
     QElapsedTimer t;
     t.start();
@@ -48,7 +63,6 @@ void save(QWidget* w, const QString& name)
         std::fprintf(stderr, "sds-screens: cannot write %s\n", qPrintable(path));
 }
 
-// Runs `open` (which shows a modal dialog); while the dialog is up, `act` gets it.
 void whileModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act)
 {
     auto* timer = new QTimer;
@@ -76,7 +90,9 @@ void cancel(QWidget* modal)
         modal->close();
 }
 
-} // namespace
+} // namespace sds::screens
+
+using namespace sds::screens;
 
 int main(int argc, char** argv)
 {
@@ -89,9 +105,10 @@ int main(int argc, char** argv)
     args.addOption({QStringLiteral("home"), QStringLiteral("Home folder."), QStringLiteral("DIR")});
     args.addOption({QStringLiteral("org"), QStringLiteral("Organisation for the return screens."), QStringLiteral("ID"), QStringLiteral("1")});
     args.addOption({QStringLiteral("year"), QStringLiteral("Year of the annual return."), QStringLiteral("Y")});
+    args.addOption({QStringLiteral("only"), QStringLiteral("Run only these scenes (comma-separated names)."), QStringLiteral("NAMES")});
     args.process(app);
     if (!args.isSet(QStringLiteral("out"))) {
-        std::fprintf(stderr, "usage: sds-screens --out DIR [--home DIR] [--org ID] [--year Y]\n");
+        std::fprintf(stderr, "usage: sds-screens --out DIR [--home DIR] [--org ID] [--year Y] [--only NAME,...]\n");
         return 2;
     }
     gOut = QDir(args.value(QStringLiteral("out")));
@@ -122,77 +139,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The start dialog, both kinds.
-    if (auto start = reinterpret_cast<sds::ShowDialogFn>(lib.resolve("ShowSdsStartForm"))) {
-        whileModal([&] { start(qApp, nullptr); },
-                   [](QWidget* dlg) {
-                       auto* hsqj = dlg->findChild<QRadioButton*>(QStringLiteral("rbHsqj"));
-                       auto* yj = dlg->findChild<QRadioButton*>(QStringLiteral("rbYj"));
-                       if (hsqj)
-                           hsqj->setChecked(true);
-                       save(dlg, QStringLiteral("start-annual"));
-                       if (yj)
-                           yj->setChecked(true);
-                       save(dlg, QStringLiteral("start-prepayment"));
-                       cancel(dlg);
-                   });
-    }
-
-    // Child-window screens, for the annual return of the organisation.
-    try {
-        const int orgId = args.value(QStringLiteral("org")).toInt();
-        for (const sds::OrgInfo& o : sds::ListOrganisations())
-            if (o.id == orgId)
-                sds::SetSessionOrganisation(o);
-        sds::ReturnCreator rc;
-        rc.InitSdsNsrxx();
-        const int year = args.isSet(QStringLiteral("year")) ? args.value(QStringLiteral("year")).toInt()
-                                                            : QDate::currentDate().year() - 1;
-        rc.InitHsqjReturns(year);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "sds-screens: no return for the child screens: %s\n", e.what());
-    }
-    quint32 tag = 1;
-    for (int i = 1; i < 12; ++i) {
-        auto fn = reinterpret_cast<sds::ShowFormFn>(lib.resolve(sds::kLauncherNames[i]));
-        if (!fn)
+    Context ctx;
+    ctx.host = &host;
+    ctx.lib = &lib;
+    ctx.home = sds::HomeDir();
+    ctx.orgId = args.value(QStringLiteral("org")).toInt();
+    ctx.year = args.isSet(QStringLiteral("year")) ? args.value(QStringLiteral("year")).toInt()
+                                                  : QDate::currentDate().year() - 1;
+    const QStringList only = args.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (auto& [order, scene] : scenes()) {
+        if (!only.isEmpty() && !only.contains(QString::fromLatin1(scene.name)))
             continue;
-        QWidget* form = fn(qApp, nullptr);
-        if (!form)
-            continue;
-        form->setProperty("Tag", qint64(tag++));
-        save(&host, QString::fromLatin1(sds::kLauncherNames[i]));
-        form->close();
-        settle(50);
+        try {
+            scene.fn(ctx);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "sds-screens: scene %s: %s\n", scene.name, e.what());
+        }
     }
-
-    // The ledger companion's dialogs.
-    sds::LibHandle companion;
-    if (companion.load(QStringLiteral("LedgerLink"))) {
-        using AppInt = int (*)(QCoreApplication*, int);
-        using NoArg = bool (*)();
-        using AppBool = bool (*)(QCoreApplication*, int);
-        const std::pair<const char*, std::function<void()>> dialogs[] = {
-            {"ShowOrgTypeSelect", [&] { if (auto f = reinterpret_cast<AppInt>(companion.resolve("ShowOrgTypeSelect"))) f(qApp, 0); }},
-            {"ShowNoSoftForm", [&] { if (auto f = reinterpret_cast<NoArg>(companion.resolve("ShowNoSoftForm"))) f(); }},
-            {"ShowNewOrgForm", [&] { if (auto f = reinterpret_cast<NoArg>(companion.resolve("ShowNewOrgForm"))) f(); }},
-            {"ShowSelectOrgForm", [&] { if (auto f = reinterpret_cast<AppBool>(companion.resolve("ShowSelectOrgForm"))) f(qApp, 0); }},
-            {"ShowCwLedgerLink", [&] { if (auto f = reinterpret_cast<AppBool>(companion.resolve("ShowCwLedgerLink"))) f(qApp, 0); }},
-        };
-        for (const auto& [name, open] : dialogs)
-            whileModal(open, [name = name](QWidget* dlg) {
-                save(dlg, QStringLiteral("ledgerlink-") + QString::fromLatin1(name));
-                cancel(dlg);
-            });
-    }
-
-    // A message box (the question wrapper), shown for real.
-    qunsetenv("SDS_MSGBOX_REPLY");
-    whileModal([] { sds::MsgQuestion(QStringLiteral("提示"), QStringLiteral("当前数据已修改，是否保存？")); },
-               [](QWidget* box) {
-                   save(box, QStringLiteral("messagebox-question"));
-                   cancel(box);
-               });
 
     for (const QString& p : gWritten)
         std::printf("%s\n", qPrintable(p));

@@ -3,6 +3,12 @@
 // view over an in-memory table, with per-column sort markers that a click on
 // a title button sets. A grid reports every change of its markers; the form
 // base class then sorts the table by the marked columns.
+//
+// Columns may be hidden, aligned and shown with a fixed number of decimals.
+// A title written "group|title" is drawn in two rows, the group spanning its
+// neighbouring columns of the same group. With the footer on, a row under
+// the list shows per column a text ("合计：") or the exact sum of the shown
+// rows (ColumnSum), recomputed on refresh() and on every change of a value.
 #include "ui/base/memtablemodel.h"
 
 #include <QTableView>
@@ -18,11 +24,19 @@ enum TGridOption {
 
 enum class TSortMarker { smNone, smUp, smDown };
 
+enum class TFooterValue { fvNone, fvText, fvSum };
+
 struct TGridColumn {
     QString FieldName;
-    QString Title;
+    QString Title;            // "group|title": a two-level title
     bool TitleButton = false; // the title is clickable and marks the column
     TSortMarker SortMarker = TSortMarker::smNone;
+    bool Visible = true;
+    Qt::Alignment Alignment = {}; // none: numbers right, text left
+    int Decimals = -1;            // amounts shown with this many decimals; -1 as stored
+    int Width = 0;                // in pixels; 0 keeps the view's default
+    TFooterValue Footer = TFooterValue::fvNone;
+    QString FooterText;           // with fvText
 };
 
 class TDataGrid : public QTableView {
@@ -48,6 +62,15 @@ public:
     const TGridColumn& Column(int i) const { return columns_[i]; }
     void setTitleButtons(bool on);
 
+    // The footer row under the list.
+    void setFooterVisible(bool on);
+    bool footerVisible() const { return footerOn_; }
+    // What the footer shows under column `i` ("合计：", "1234.50" or empty).
+    QString footerText(int i) const;
+    // The value row of a column's title: its own title without the group.
+    static QString TitleOf(const QString& title);
+    static QString GroupOf(const QString& title);
+
     // Marks a column (add: keep the others marked) and reports the change.
     void setSortMarker(int column, TSortMarker marker, bool add = false);
     void clearSortMarkers();
@@ -58,15 +81,25 @@ signals:
     // The markers changed (by a title click or setSortMarker).
     void SortMarkingChanged(QObject* grid);
 
+protected:
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
     void titleClicked(int section);
     void syncColumns();
     void showMarkers();
+    void updateFooter();
+    void placeFooter();
 
     MemTableModel* model_;
     QVector<TGridColumn> columns_;
     QVector<int> marked_;
     int options_ = dghFixed3D;
+    bool footerOn_ = false;
+    bool inGeometries_ = false;
+    QStringList footerTexts_;
+    QWidget* footer_ = nullptr;
 };
 
 } // namespace sds
