@@ -100,6 +100,7 @@ ListLayout InvestmentList::layout() const
         c.title = QString::fromUtf16(title);
         const bool name = c.field == QLatin1String("InvestCopName");
         c.centred = name;
+        c.width = name ? 200 : 0;
         c.amount = !name;
         c.summed = !name;
         l.columns << c;

@@ -37,6 +37,7 @@ struct ListColumn {
     bool hidden = false;
     bool summed = false; // its sum is shown in the footer
     bool amount = true;  // shown with two decimals
+    int width = 0;       // at least this many pixels on a screen (0: as its title needs)
 };
 
 struct ListLayout {

@@ -106,6 +106,18 @@ std::optional<SheetSchedule> SheetScheduleOf(const QString& itemCode)
     return std::nullopt;
 }
 
+QString ScheduleItem(SheetSchedule s, const QString& sessionItem)
+{
+    if (SheetScheduleOf(sessionItem) == s)
+        return sessionItem;
+    switch (s) {
+    case SheetSchedule::LossCarryForward: return QStringLiteral("04-201");
+    case SheetSchedule::Depreciation: return QStringLiteral("09-201");
+    case SheetSchedule::InvestLoss: return QStringLiteral("11-202");
+    }
+    return sessionItem;
+}
+
 QString SheetScheduleCaption(SheetSchedule s)
 {
     switch (s) {

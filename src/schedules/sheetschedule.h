@@ -34,6 +34,12 @@ inline constexpr const char16_t* kSavingNote = u"正在保存,请稍候...";
 inline constexpr const char16_t* kSavedNote = u"保存成功!";
 inline constexpr const char16_t* kCloseQuestion = u"当前数据已修改，是否保存？";
 
+// The item the schedule's form fills: the session's item when it belongs to
+// the schedule, else the schedule's own ("04-201", "09-201", "11-202"). The
+// investment launcher opens the supplement for any item but "11-201", an
+// empty one included; the supplement still fills its own sheet then.
+QString ScheduleItem(SheetSchedule s, const QString& sessionItem);
+
 // The form's caption: "附表4数据", "附表9 折旧摊销", "附表11投资补充资料数据".
 QString SheetScheduleCaption(SheetSchedule s);
 // The item whose tip the help pane shows once ("09-201-3001",

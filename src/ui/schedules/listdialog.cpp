@@ -298,6 +298,8 @@ TfrmSdsOverseasGainsInfo::TfrmSdsOverseasGainsInfo(OverseasList& list, int key, 
         captions[n] = caption;
         watchField(edit);
     }
+    // Rows of hidden fields take no room; the rest stay at the top.
+    grid->setRowStretch(2 + 9 / 2 + 1, 1);
     edits[3008]->setReadOnlyField(true);
     edits[3010]->setReadOnlyField(true);
     cbbEdit3001->setCurrentIndex(0);

@@ -146,7 +146,9 @@ void TfrmSdsScheduleList::setColumns()
         g.Visible = !c.hidden;
         g.Alignment = c.centred ? Qt::AlignCenter : Qt::Alignment();
         g.Decimals = c.amount ? 2 : -1;
-        g.Width = c.amount ? 120 : 110;
+        // Wide enough for the title (the lower one of two) and an amount in the millions.
+        const QFontMetrics fm(dbgrdhData->horizontalHeader()->font());
+        g.Width = qMax(qMax(c.amount ? 110 : 100, c.width), fm.horizontalAdvance(TDataGrid::TitleOf(c.title).trimmed()) + 24);
         if (first) {
             g.Footer = TFooterValue::fvText;
             g.FooterText = QString::fromUtf16(kFooterCaption);

@@ -112,7 +112,7 @@ void TfrmSdsSheetSchedule::FormShow()
     btnSave.loadPictures(this, QStringLiteral("iconSave"));
     btnClose.loadPictures(this, QStringLiteral("iconClose"));
 
-    FCurIConItemCode = SessText(QString::fromLatin1(sv::ItemCode));
+    FCurIConItemCode = ScheduleItem(schedule_, SessText(QString::fromLatin1(sv::ItemCode)));
     FFormItemCode = FormItemCode(FCurIConItemCode);
     LayoutToolBarImage(imgToolBar);
     LayoutTableTitle(FFormItemCode, imgIcon, lblTitle);
@@ -155,6 +155,11 @@ void TfrmSdsSheetSchedule::LoadGrid()
         // The supplement selects its first cell without the selection handling.
         if (schedule_ != SheetSchedule::InvestLoss)
             frmlnGridSelChange();
+    } else {
+        // No cell to fill (the item is switched off in this return): the
+        // selection starts below the headings rather than where the filling ended.
+        const CellRef start = ScheduleSelectionStart(schedule_, 1, 1);
+        book.SetSelection(start.row, start.col, start.row, start.col);
     }
 }
 
@@ -289,9 +294,23 @@ void TfrmSdsSheetSchedule::layoutControls()
     const int helpTop = h - kHelpHeight - kMargin;
     imgTip->setGeometry(kMargin, helpTop, 22, kHelpHeight);
     memTip->setGeometry(kMargin + 22, helpTop, w - 2 * kMargin - 22, kHelpHeight);
-    const int room = qMax(60, helpTop - kMargin - top);
-    const int wanted = frmlnGrid->sizeHint().height();
-    frmlnGrid->setGeometry(kMargin, top, w - 2 * kMargin, wanted > 0 ? qMin(room, wanted) : room);
+    // The sheet as large as its rows and columns, within the room there is.
+    const Workbook& book = frmlnGrid->book();
+    int rows = 0;
+    for (int r = 1; r <= book.MaxRow(); ++r)
+        if (!book.RowHidden(r))
+            rows += SheetControl::TwipsToPixels(book.RowHeight(r));
+    int cols = 0;
+    for (int c = 1; c <= book.MaxCol(); ++c)
+        if (!book.ColHidden(c))
+            cols += SheetControl::WidthToPixels(book.ColWidth(c));
+    const int frame = 4;
+    const int roomHeight = qMax(60, helpTop - kMargin - top);
+    const int roomWidth = w - 2 * kMargin;
+    const int bar = 18; // a scroll bar, where the sheet needs one
+    const int sheetHeight = qMin(roomHeight, qMax(rows + frame + (cols + frame > roomWidth ? bar : 0), 60));
+    const int sheetWidth = qMin(roomWidth, qMax(cols + frame + (rows + frame > sheetHeight ? bar : 0), 200));
+    frmlnGrid->setGeometry(kMargin, top, sheetWidth, sheetHeight);
 }
 
 } // namespace sds

@@ -129,6 +129,11 @@ TEST_F(ScheduleForms, TheInvestmentLauncherOpensTheListOnlyForItsOwnItem)
         EXPECT_EQ(w->objectName(), QString::fromLatin1(c.form));
         EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
         EXPECT_TRUE(w->isVisible());
+        // The supplement fills its own sheet whatever item it was opened with.
+        if (auto* sheet = qobject_cast<TfrmSdsSheetSchedule*>(w.data())) {
+            EXPECT_EQ(sheet->FCurIConItemCode, QStringLiteral("11-202"));
+            EXPECT_EQ(sheet->frmlnGrid->book().TextRC(2, 1), QStringLiteral("2006"));
+        }
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(w); // a child window frees itself when closed
