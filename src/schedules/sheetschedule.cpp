@@ -14,6 +14,9 @@
 #include "store/query.h"
 #include "store/queryhelpers.h"
 
+#include <QMap>
+#include <memory>
+
 namespace sds {
 
 namespace {
@@ -90,6 +93,25 @@ void writeInvestLossYears(const Workbook& sheet)
                     .arg(year - 7 + row),
                 {sheetAmount(sheet, row, 2).toDouble(), sheetAmount(sheet, row, 3).toDouble(),
                  sheetAmount(sheet, row, 4).toDouble(), sheetAmount(sheet, row, 5).toDouble()});
+    }
+}
+
+// The copied cells into tSdsRtnsFB4: per year row, its columns (v-number → amount).
+void writeLossMirror(int rtns, const QMap<int, QMap<int, Money>>& rows)
+{
+    DmLease dm = DmLease::org();
+    for (auto row = rows.begin(); row != rows.end(); ++row) {
+        QStringList sets;
+        QVariantList values;
+        for (auto v = row->begin(); v != row->end(); ++v) {
+            sets << QStringLiteral("v%1 = ?").arg(v.key());
+            values << v.value().toDouble();
+        }
+        ExecSQL(*dm, QStringLiteral(" update tSdsRtnsFB4 set %1 where RtnsID = %2 and CRow = %3 ")
+                         .arg(sets.join(QStringLiteral(", ")))
+                         .arg(rtns)
+                         .arg(row.key()),
+                values);
     }
 }
 
@@ -210,20 +232,18 @@ ScheduleSaveResult SaveSchedule(const Workbook& sheet, SheetSchedule s, const QS
     const QString formCode = ListingFormCode(itemCode);
     const ItemSaveStep actions{u16(kStepActions), [formCode] { return RunEditSaveActions(formCode, 1, 999); }};
     const ItemSaveStep done{u16(kStepDone), [itemCode] { return SetItemOver(itemCode); }};
+    // The copy of the loss carry-forward's cells: gathered while the cells are
+    // written, then one statement per year of schedule 4.
+    auto mirror = std::make_shared<QMap<int, QMap<int, Money>>>();
     switch (s) {
     case SheetSchedule::LossCarryForward:
         plan.alsoWriteStep = u16(kStepMirror);
-        plan.alsoWrite = [rtns = CurRtnsID()](TIEqDm& dm, int row, int col, Money value) {
-            const auto to = LossMirrorCell(row, col);
-            if (!to)
-                return;
-            ExecSQL(dm, QStringLiteral(" update tSdsRtnsFB4 set v%1 = ? where RtnsID = %2 and CRow = %3 ")
-                            .arg(to->second)
-                            .arg(rtns)
-                            .arg(to->first),
-                    {value.toDouble()});
+        plan.alsoWrite = [mirror](TIEqDm&, int row, int col, Money value) {
+            if (const auto to = LossMirrorCell(row, col))
+                (*mirror)[to->first][to->second] = value;
         };
-        plan.steps = {actions, done};
+        plan.steps = {{u16(kStepMirror), [mirror, rtns = CurRtnsID()] { writeLossMirror(rtns, *mirror); return true; }},
+                      actions, done};
         break;
     case SheetSchedule::Depreciation: {
         // The rules read the sheet's numbers; the edit list is the one before the save.
