@@ -105,6 +105,7 @@ TEST_P(Investment, AnInvesteeStoresItsDifferencesAndRecomputesTheSupplementByYea
     EXPECT_EQ(col("TaxTransGainsLost"), M("50"));
     EXPECT_EQ(col("AccTaxLossDiffer"), M("0"));
     EXPECT_EQ(mitem(QStringLiteral("1101")), M("20")); // the actions of "11" ran
+    EXPECT_FALSE(stamp().isEmpty());                    // with the return stamped
 
     // I = 30 + 20 + 50 = 100 covers 50 of 2007 and 50 of 2008.
     EXPECT_EQ(loss(2007, "ThisCoverAmount"), M("50"));
@@ -130,27 +131,13 @@ TEST_P(Investment, RefusalsChangeNothing)
     ASSERT_TRUE(list.remove(gone).deleted);
     for (int i = 0; i < kListRowLimit; ++i)
         sql(QStringLiteral("insert into tSdsRtnsFB11 (RtnsID, InvestCopName) values (%1, '企业%2')").arg(rtns).arg(i));
-    struct Case {
-        const char* name;
-        int key;
-        ListFields fields;
-        QString message;
-    };
-    const Case cases[] = {
-        {"a blank name", 0, {{3001, "   "}, {3002, "10"}}, QString::fromUtf16(kEnterInvesteeName)},
-        {"a 51st investee", 0, {{3001, "宁波乙公司"}}, QString::fromUtf16(kInvestmentRowLimit)},
-        {"the update of a row deleted meanwhile", gone, {{3001, "宁波乙公司"}}, QString::fromUtf16(kListSaveFailed)},
-    };
-    const QString before = rows();
-    const QString stampBefore = stamp();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ListChangeResult r = list.save(c.key, c.fields);
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(rows(), before);
-        EXPECT_EQ(stamp(), stampBefore);
-    }
+    expectRefusals(list,
+                   {
+                       {"a blank name", 0, {{3001, "   "}, {3002, "10"}}, QString::fromUtf16(kEnterInvesteeName)},
+                       {"a 51st investee", 0, {{3001, "宁波乙公司"}}, QString::fromUtf16(kInvestmentRowLimit)},
+                       {"the update of a row deleted meanwhile", gone, {{3001, "宁波乙公司"}}, QString::fromUtf16(kListSaveFailed)},
+                   },
+                   [this] { return rows(); });
     EXPECT_FALSE(InvestmentList::HasRoom());
 }
 

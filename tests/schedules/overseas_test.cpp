@@ -139,32 +139,19 @@ TEST_P(Overseas, RefusalsChangeNothing)
     for (int i = 0; i < kListRowLimit; ++i)
         sql(QStringLiteral("insert into tSdsRtnsFB6 (RtnsID, CreditMethodID, CreditTypeID, NationCode, NationName) "
                            "values (%1, 1, 2, '392', '日本')").arg(rtns));
-    struct Case {
-        const char* name;
-        int key;
-        ListFields fields;
-        QString message;
-    };
-    const Case cases[] = {
-        {"no credit type", 0, {{3002, "840"}, {3004, base}}, QString::fromUtf16(kChooseCreditType)},
-        {"a type that is none of the two", 0, {{3001, "3"}, {3002, "840"}}, QString::fromUtf16(kChooseCreditType)},
-        {"no country", 0, {{3001, "1"}, {3004, base}}, QString::fromUtf16(kChooseNation)},
-        {"a country the list does not know", 0, {{3001, "1"}, {3002, "999"}}, QString::fromUtf16(kChooseNation)},
-        {"a 51st indirect credit", 0, {{3001, "2"}, {3002, "840"}}, QString::fromUtf16(kOverseasRowLimit)},
-        {"an amount that is not one", 0, {{3001, "1"}, {3002, "840"}, {3004, "12a"}},
-         QStringLiteral("“境外所得换算含税所得”不是金额，请输入数字（整数部分最多14位）。")},
-        {"the update of a row deleted meanwhile", gone, {{3001, "1"}, {3002, "840"}}, QString::fromUtf16(kListSaveFailed)},
-    };
-    const QString before = rows();
-    const QString stampBefore = stamp();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ListChangeResult r = list.save(c.key, c.fields);
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(rows(), before);
-        EXPECT_EQ(stamp(), stampBefore);
-    }
+    expectRefusals(
+        list,
+        {
+            {"no credit type", 0, {{3002, "840"}, {3004, base}}, QString::fromUtf16(kChooseCreditType)},
+            {"a type that is none of the two", 0, {{3001, "3"}, {3002, "840"}}, QString::fromUtf16(kChooseCreditType)},
+            {"no country", 0, {{3001, "1"}, {3004, base}}, QString::fromUtf16(kChooseNation)},
+            {"a country the list does not know", 0, {{3001, "1"}, {3002, "999"}}, QString::fromUtf16(kChooseNation)},
+            {"a 51st indirect credit", 0, {{3001, "2"}, {3002, "840"}}, QString::fromUtf16(kOverseasRowLimit)},
+            {"an amount that is not one", 0, {{3001, "1"}, {3002, "840"}, {3004, "12a"}},
+             QStringLiteral("“境外所得换算含税所得”不是金额，请输入数字（整数部分最多14位）。")},
+            {"the update of a row deleted meanwhile", gone, {{3001, "1"}, {3002, "840"}}, QString::fromUtf16(kListSaveFailed)},
+        },
+        [this] { return rows(); });
     // A direct credit still has room.
     EXPECT_TRUE(list.save(0, {{3001, "1"}, {3002, "840"}}).ok);
 }

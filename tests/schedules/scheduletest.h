@@ -6,9 +6,20 @@
 #include "qtprint.h"
 
 #include "host/sessvar.h"
+#include "schedules/schedulelist.h"
 #include "store/templates.h"
 
+#include <functional>
+
 namespace sds::test {
+
+// A 确定 that must be refused: the row (0 adds), the fields, the message.
+struct Refusal {
+    const char* name;
+    int key;
+    ListFields fields;
+    QString message;
+};
 
 class ScheduleTest : public EngineTest {
 protected:
@@ -36,6 +47,21 @@ protected:
     {
         return value(QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '%2'").arg(rtns).arg(item))
             .toInt();
+    }
+    // Each case is refused with its message and changes nothing that
+    // `snapshot` reads, nor the return's stamp.
+    void expectRefusals(ScheduleList& list, const QVector<Refusal>& cases, const std::function<QString()>& snapshot) const
+    {
+        const QString before = snapshot();
+        const QString stampBefore = stamp();
+        for (const Refusal& c : cases) {
+            SCOPED_TRACE(c.name);
+            const ListChangeResult r = list.save(c.key, c.fields);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.message, c.message);
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(stamp(), stampBefore);
+        }
     }
     // Every value of the rows of `select`, joined, to compare before and after.
     QString rowsText(const QString& select) const

@@ -9,6 +9,7 @@
 #include "ui/base/image.h"
 #include "ui/base/uifont.h"
 #include "ui/base/xkimage.h"
+#include "ui/schedules/scheduleform.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -214,16 +215,8 @@ bool TfrmSdsListDialog::eventFilter(QObject* watched, QEvent* e)
 void TfrmSdsListDialog::ShowFieldTip(QWidget* field)
 {
     const QString name = field->objectName();
-    if (name.size() < 4)
-        return;
-    const QString item = FCurIConItemCode + QLatin1Char('-') + name.right(4);
-    QString tip;
-    try {
-        if (GetItemTipText(item, tip))
-            memTip->setPlainText(tip);
-    } catch (const std::exception& e) {
-        DebugLog(QStringLiteral("tip of %1: %2").arg(item, QString::fromUtf8(e.what())));
-    }
+    if (name.size() >= 4)
+        ShowItemTip(memTip, FCurIConItemCode + QLatin1Char('-') + name.right(4));
 }
 
 void TfrmSdsListDialog::refuse(const QString& message, const QString& field)

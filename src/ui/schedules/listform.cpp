@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QTabWidget>
 
 namespace sds {
@@ -44,21 +43,8 @@ QTabBar::tab:selected { background: white; color: #1f5fa8; font-weight: bold; }
 } // namespace
 
 TfrmSdsScheduleList::TfrmSdsScheduleList(const QString& objectName, const QString& caption, QWidget* owner)
-    : TfrmBase(owner)
+    : TfrmSdsScheduleForm(objectName, caption, owner)
 {
-    setObjectName(objectName);
-    setWindowTitle(caption);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xf4, 0xf7, 0xfb));
-    setPalette(pal);
-
-    imgToolBar = new TImage(this);
-    imgToolBar->setObjectName(QStringLiteral("imgToolBar"));
-    imgIcon = new TImage(this);
-    imgIcon->setObjectName(QStringLiteral("imgIcon"));
-    lblTitle = new QLabel(this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
     btnAdd = TToolButton::make(this, QStringLiteral("imgAdd"), QStringLiteral("增加"));
     btnEdit = TToolButton::make(this, QStringLiteral("imgEdit"), QStringLiteral("修改"));
     btnDelete = TToolButton::make(this, QStringLiteral("imgDelete"), QStringLiteral("删除"));
@@ -115,17 +101,12 @@ void TfrmSdsScheduleList::FormShow()
         return;
     shown_ = true;
     FMouseClick = true;
-    LoadBmpImage(imgToolBar, QStringLiteral("hsqj_right"));
-    if (imgToolBar->Picture().isNull())
-        LoadPngImage(imgToolBar, QStringLiteral("hsqj_right"));
-    LoadPngImage(imgIcon, QStringLiteral("iconEdit"));
     btnAdd.loadPictures(this, QStringLiteral("iconAdd"));
     btnEdit.loadPictures(this, QStringLiteral("iconEdit"));
     btnDelete.loadPictures(this, QStringLiteral("iconDelete"));
     btnClose.loadPictures(this, QStringLiteral("iconClose"));
     FFormItemCode = FormItemCode(SessText(QString::fromLatin1(sv::ItemCode)));
-    LayoutToolBarImage(imgToolBar);
-    LayoutTableTitle(FFormItemCode, imgIcon, lblTitle);
+    layoutToolBar(FFormItemCode);
     list_ = makeList();
     setColumns();
     LoadData();
@@ -255,24 +236,9 @@ void TfrmSdsScheduleList::CloseClick()
     close();
 }
 
-void TfrmSdsScheduleList::resizeEvent(QResizeEvent* e)
-{
-    TfrmBase::resizeEvent(e);
-    layoutControls();
-}
-
-void TfrmSdsScheduleList::paintEvent(QPaintEvent* e)
-{
-    TfrmBase::paintEvent(e);
-    QPainter p(this);
-    p.setPen(QColor(0x9a, 0xa9, 0xba));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
 void TfrmSdsScheduleList::layoutControls()
 {
     const int w = width();
-    FitToolBarWidth(imgToolBar, w);
     int left = w - 4 * 76 - 32;
     for (const TToolButton* b : {&btnAdd, &btnEdit, &btnDelete, &btnClose}) {
         b->place(left);

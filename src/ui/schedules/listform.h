@@ -7,7 +7,7 @@
 // (schedules/schedulelist.h).
 #include "core/memtable.h"
 #include "schedules/schedulelist.h"
-#include "ui/base/frmbase.h"
+#include "ui/schedules/scheduleform.h"
 #include "ui/schedules/toolbutton.h"
 
 #include <memory>
@@ -21,7 +21,7 @@ class TDataGrid;
 class TImage;
 class TfrmSdsListDialog;
 
-class TfrmSdsScheduleList : public TfrmBase {
+class TfrmSdsScheduleList : public TfrmSdsScheduleForm {
     Q_OBJECT
 public:
     TfrmSdsScheduleList(const QString& objectName, const QString& caption, QWidget* owner);
@@ -32,10 +32,7 @@ public:
     bool FMouseClick = true;
     MemTable cdsData;
 
-    // Controls.
-    TImage* imgToolBar;
-    TImage* imgIcon;
-    QLabel* lblTitle;
+    // Controls (and the toolbar's of TfrmSdsScheduleForm).
     TToolButton btnAdd;
     TToolButton btnEdit;
     TToolButton btnDelete;
@@ -66,12 +63,10 @@ protected:
     virtual bool canAdd() { return true; }
 
     void FormShow() override;
-    void resizeEvent(QResizeEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
+    void layoutControls() override;
 
 private:
     void setColumns();
-    void layoutControls();
     // Opens the dialog over the shade; true when the list must be reloaded.
     bool runDialog(int key);
 

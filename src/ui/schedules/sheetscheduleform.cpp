@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -40,21 +39,8 @@ QString objectNameOf(SheetSchedule s)
 } // namespace
 
 TfrmSdsSheetSchedule::TfrmSdsSheetSchedule(SheetSchedule schedule, QWidget* owner)
-    : TfrmBase(owner), schedule_(schedule)
+    : TfrmSdsScheduleForm(objectNameOf(schedule), SheetScheduleCaption(schedule), owner), schedule_(schedule)
 {
-    setObjectName(objectNameOf(schedule));
-    setWindowTitle(SheetScheduleCaption(schedule));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xf4, 0xf7, 0xfb));
-    setPalette(pal);
-
-    imgToolBar = new TImage(this);
-    imgToolBar->setObjectName(QStringLiteral("imgToolBar"));
-    imgIcon = new TImage(this);
-    imgIcon->setObjectName(QStringLiteral("imgIcon"));
-    lblTitle = new QLabel(this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblBusy = new QLabel(this);
     lblBusy->setObjectName(QStringLiteral("lblBusy"));
     lblBusy->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -104,31 +90,19 @@ void TfrmSdsSheetSchedule::FormShow()
     if (shown_)
         return;
     shown_ = true;
-    LoadBmpImage(imgToolBar, QStringLiteral("hsqj_right"));
-    if (imgToolBar->Picture().isNull())
-        LoadPngImage(imgToolBar, QStringLiteral("hsqj_right"));
-    LoadPngImage(imgIcon, QStringLiteral("iconEdit"));
     LoadPngImage(imgTip, QStringLiteral("hsqj_sds_tbsm"));
     btnSave.loadPictures(this, QStringLiteral("iconSave"));
     btnClose.loadPictures(this, QStringLiteral("iconClose"));
 
     FCurIConItemCode = ScheduleItem(schedule_, SessText(QString::fromLatin1(sv::ItemCode)));
     FFormItemCode = FormItemCode(FCurIConItemCode);
-    LayoutToolBarImage(imgToolBar);
-    LayoutTableTitle(FFormItemCode, imgIcon, lblTitle);
+    layoutToolBar(FFormItemCode);
     LayoutBusyLabel(lblBusy);
     layoutControls();
 
     const QString tipItem = FixedTipItem(schedule_);
-    if (!tipItem.isEmpty()) {
-        QString tip;
-        try {
-            if (GetItemTipText(tipItem, tip))
-                memTip->setPlainText(tip);
-        } catch (const std::exception& e) {
-            DebugLog(QStringLiteral("tip of %1: %2").arg(tipItem, QString::fromUtf8(e.what())));
-        }
-    }
+    if (!tipItem.isEmpty())
+        ShowItemTip(memTip, tipItem);
     LoadGrid();
     // The loss carry-forward's years follow the return each time it is shown.
     if (schedule_ == SheetSchedule::LossCarryForward)
@@ -258,26 +232,10 @@ bool TfrmSdsSheetSchedule::FormCloseQuery()
     return closing_ || settlePendingEdits();
 }
 
-void TfrmSdsSheetSchedule::resizeEvent(QResizeEvent* e)
-{
-    TfrmBase::resizeEvent(e);
-    layoutControls();
-}
-
-void TfrmSdsSheetSchedule::paintEvent(QPaintEvent* e)
-{
-    TfrmBase::paintEvent(e);
-    // The thin border of a child window.
-    QPainter p(this);
-    p.setPen(QColor(0x9a, 0xa9, 0xba));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
 void TfrmSdsSheetSchedule::layoutControls()
 {
     const int w = width();
     const int h = height();
-    FitToolBarWidth(imgToolBar, w);
     PlaceSaveButton(btnSave.button, btnSave.icon, btnSave.caption, w);
     PlaceCloseButton(btnClose.button, btnClose.icon, btnClose.caption, w);
     btnSave.icon->raise();

@@ -7,7 +7,7 @@
 // list and the close question; the schedule's own rules come from the core
 // (schedules/sheetschedule.h).
 #include "schedules/sheetschedule.h"
-#include "ui/base/frmbase.h"
+#include "ui/schedules/scheduleform.h"
 #include "ui/schedules/toolbutton.h"
 
 #include <QStringList>
@@ -20,7 +20,7 @@ namespace sds {
 class SheetControl;
 class TImage;
 
-class TfrmSdsSheetSchedule : public TfrmBase {
+class TfrmSdsSheetSchedule : public TfrmSdsScheduleForm {
     Q_OBJECT
 public:
     TfrmSdsSheetSchedule(SheetSchedule schedule, QWidget* owner = nullptr);
@@ -35,10 +35,7 @@ public:
     QString FCurIConItemCode;
     QString FFormItemCode;
 
-    // Controls.
-    TImage* imgToolBar;
-    TImage* imgIcon;
-    QLabel* lblTitle;
+    // Controls (and the toolbar's of TfrmSdsScheduleForm).
     QLabel* lblBusy;
     TToolButton btnSave;
     TToolButton btnClose;
@@ -62,11 +59,9 @@ public:
 protected:
     void FormShow() override;
     bool FormCloseQuery() override;
-    void resizeEvent(QResizeEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
+    void layoutControls() override;
 
 private:
-    void layoutControls();
     // Ends an open editor; false when its entry was refused (the editor stays).
     bool endEditing();
     // The question for pending edits; false when the form must stay open.
