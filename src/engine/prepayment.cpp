@@ -129,9 +129,8 @@ bool CalcYjCumulative(TIEqDm& dm)
             throw DbError(QStringLiteral("prepayment lines 9 to 13 are incomplete"));
         const QString item = SessText(QString::fromLatin1(sv::ItemCode));
 
-        // The loss of earlier years (line 8) covers at most the profit left after lines 5 to 7, and is
-        // never negative; the amount typed stays in the item's cell, so that a later profit may take
-        // more of it.
+        // The loss of earlier years (line 8) covers at most what lines 4+5−6−7 leave, and is never
+        // negative; the amount typed stays in the item's cell, so that a later profit may take more of it.
         const Money storedLoss = lineV2(dm, 13);
         const Money beforeLoss = profit - (deductions - storedLoss); // Y9 + Y10 − Y11 − Y12
         const Money loss = min(max(Money(), typedAmount(dm, item, 8, storedLoss)), max(Money(), beforeLoss));

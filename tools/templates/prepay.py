@@ -51,7 +51,7 @@ def build(cat, rtype):
         assert g.nrows + 1 == r
         g.add(ri.code, name, [V(dc=dc, rules=rules)])
     # The actual profit as the sheet computes it (line 9 of the printed table): the loss of earlier years
-    # covers at most the profit left after lines 5 to 7, as the prepayment calculation takes it.
+    # covers at most what lines 4+5-6-7 leave, as the prepayment calculation takes it.
     g.add(gi.code, '实际利润额（4行+5行-6行-7行-8行）', [V(ro=True, formula='B4+B5-B6-B7-MIN(B8,MAX(B4+B5-B6-B7,0))')],
           bold=True, label_fill=TOTAL_FILL)
     return cat
