@@ -97,7 +97,7 @@ void BM_SaveLossSchedule(benchmark::State& state)
     DmLease keep = DmLease::org();
     int i = 0;
     for (auto _ : state) {
-        wb.SetNumberRC(3, 7, 100 + (i++ % 2));
+        wb.SetNumberRC(3, 7, -100 - (i++ % 2));
         QStringList edits{EditKey(3, 7)};
         if (!SaveSchedule(wb, SheetSchedule::LossCarryForward, kLoss, edits).saved)
             state.SkipWithError("the save failed");

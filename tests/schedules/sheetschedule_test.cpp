@@ -85,21 +85,21 @@ TEST_P(SheetSchedules, OneEditOfTheLossCarryForwardWritesEveryReadOnlyAndMirrore
     for (const auto& [row, v] : dashes)
         setLine(QStringLiteral("tSdsRtnsFB4"), row, QStringLiteral("v%1").arg(v), M("7"));
     Workbook wb;
-    edit(wb, SheetSchedule::LossCarryForward, kLoss, {"3:7=100"});
+    edit(wb, SheetSchedule::LossCarryForward, kLoss, {"3:7=-100"});
     const ScheduleSaveResult r = SaveSchedule(wb, SheetSchedule::LossCarryForward, kLoss, edits);
     ASSERT_TRUE(r) << r.message.toStdString();
     EXPECT_TRUE(edits.isEmpty());
 
     // The edited cell and the read-only ones: this year's result, the sums of rows 4 and 9.
-    EXPECT_EQ(cell(kLoss, 3, 7), M("100"));
+    EXPECT_EQ(cell(kLoss, 3, 7), M("-100"));
     EXPECT_EQ(cell(kLoss, 2, 7), M("500"));
-    EXPECT_EQ(cell(kLoss, 4, 7), M("600"));
+    EXPECT_EQ(cell(kLoss, 4, 7), M("400"));
     EXPECT_EQ(cell(kLoss, 4, 2), M("-300"));
     EXPECT_EQ(cell(kLoss, 9, 2), M("40"));
     // Each of them copied into schedule 4 (column c is year row c + 6).
-    EXPECT_EQ(fb4(13, 3), M("100"));
+    EXPECT_EQ(fb4(13, 3), M("-100"));
     EXPECT_EQ(fb4(13, 2), M("500"));
-    EXPECT_EQ(fb4(13, 4), M("600"));
+    EXPECT_EQ(fb4(13, 4), M("400"));
     EXPECT_EQ(fb4(8, 4), M("-300"));
     EXPECT_EQ(fb4(8, 9), M("40"));
     for (int row = 9; row <= 11; ++row)
@@ -110,7 +110,7 @@ TEST_P(SheetSchedules, OneEditOfTheLossCarryForwardWritesEveryReadOnlyAndMirrore
     for (const auto& [row, v] : dashes)
         EXPECT_EQ(fb4(row, v), M("7")) << "row " << row << " v" << v;
     // The actions of "04" ran after the copy; the item is done; the return stamped.
-    EXPECT_EQ(fb4(13, 10), M("600"));
+    EXPECT_EQ(fb4(13, 10), M("400"));
     EXPECT_NE(isOver(kLoss), 0);
     EXPECT_FALSE(stamp().isEmpty());
 }
@@ -118,7 +118,7 @@ TEST_P(SheetSchedules, OneEditOfTheLossCarryForwardWritesEveryReadOnlyAndMirrore
 TEST_P(SheetSchedules, AFailingCopyLandsNothingAndKeepsTheEdits)
 {
     Workbook wb;
-    edit(wb, SheetSchedule::LossCarryForward, kLoss, {"2:2=-800", "3:7=100"});
+    edit(wb, SheetSchedule::LossCarryForward, kLoss, {"2:2=-800", "3:7=-100"});
     refuseUpdates(QStringLiteral("tSdsRtnsFB4"));
     const QString select = QStringLiteral("select CRow, CCol, CValue from tSdsReturnsItemEditValue where ItemCode = '04-201' order by CRow, CCol");
     const QString before = rowsText(select) + stamp();

@@ -217,7 +217,7 @@ TEST_F(ScheduleForms, TheCloseQuestionSavesOnYesDropsOnNoAndAFailedSaveKeepsTheF
     // No: closed, nothing saved, the item still open, the navigator asked for.
     reply("7");
     QPointer<TfrmSdsSheetSchedule> f = open<TfrmSdsSheetSchedule>(ScheduleForm::PatchupLoss, item);
-    type(f, 3, 3, QStringLiteral("250"));
+    type(f, 3, 3, QStringLiteral("-250"));
     EXPECT_TRUE(f->CloseClick());
     EXPECT_TRUE(messages().last().contains(QStringLiteral("当前数据已修改，是否保存？")));
     EXPECT_EQ(stored(), 0);
@@ -228,7 +228,7 @@ TEST_F(ScheduleForms, TheCloseQuestionSavesOnYesDropsOnNoAndAFailedSaveKeepsTheF
     SqliteExec(db(), QStringLiteral("create trigger refuse before update on tSdsRtnsFB4 begin select raise(abort, 'refused'); end"));
     reply("6");
     f = open<TfrmSdsSheetSchedule>(ScheduleForm::PatchupLoss, item);
-    type(f, 3, 3, QStringLiteral("250"));
+    type(f, 3, 3, QStringLiteral("-250"));
     EXPECT_FALSE(f->CloseClick());
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->isVisible());
@@ -239,7 +239,7 @@ TEST_F(ScheduleForms, TheCloseQuestionSavesOnYesDropsOnNoAndAFailedSaveKeepsTheF
     // Yes: saved, done, closed.
     SqliteExec(db(), QStringLiteral("drop trigger refuse"));
     EXPECT_TRUE(f->CloseClick());
-    EXPECT_EQ(stored(), 250);
+    EXPECT_EQ(stored(), -250);
     EXPECT_NE(done(), 0);
 }
 
