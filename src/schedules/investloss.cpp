@@ -52,7 +52,8 @@ void RecomputeInvestLoss(TIEqDm& dm)
     const int first = CurRtnsYear() - kYears;
     Query& q = dm.PubQry();
     q.Close();
-    q.add(QStringLiteral(" select HisYear, HisCarryedOver, HisCoveredAmount from tSdsRtnsFB11BCZL "));
+    q.add(QStringLiteral(" select HisYear, HisCarryedOver, HisCoveredAmount, ThisCoverAmount, ThereAfterToCover "));
+    q.add(QStringLiteral(" from tSdsRtnsFB11BCZL "));
     q.add(QStringLiteral(" where RtnsID = %1 order by HisYear ").arg(rtns));
     DebugLog(q.text());
     q.Open();
@@ -61,6 +62,7 @@ void RecomputeInvestLoss(TIEqDm& dm)
     // Each year by its own row: a year without a row counts as no loss and
     // is written nowhere, so that no year takes another's figures.
     QVector<InvestLossYear> years(kYears);
+    QVector<InvestLossYear> stored(kYears);
     QVector<bool> present(kYears, false);
     for (q.First(); !q.Eof(); q.Next()) {
         const int k = q.IntField(QStringLiteral("HisYear")) - first;
@@ -68,13 +70,17 @@ void RecomputeInvestLoss(TIEqDm& dm)
             continue;
         years[k].carried = q.MoneyField(QStringLiteral("HisCarryedOver"));
         years[k].covered = q.MoneyField(QStringLiteral("HisCoveredAmount"));
+        stored[k] = years[k];
+        stored[k].thisCover = q.MoneyField(QStringLiteral("ThisCoverAmount"));
+        stored[k].remaining = q.MoneyField(QStringLiteral("ThereAfterToCover"));
         present[k] = true;
     }
     CoverInvestLosses(InvestmentIncome(dm), years);
     for (int k = 0; k < kYears; ++k) {
-        if (!present[k])
-            continue;
         const InvestLossYear& y = years[k];
+        // A year whose figures stay as they are is not written again.
+        if (!present[k] || (y.thisCover == stored[k].thisCover && y.remaining == stored[k].remaining))
+            continue;
         ExecSQL(dm,
                 QStringLiteral(" update tSdsRtnsFB11BCZL set HisCarryedOver = ?, HisCoveredAmount = ?, ThisCoverAmount = ?, "
                                "ThereAfterToCover = ? where RtnsID = %1 and HisYear = %2 ")
