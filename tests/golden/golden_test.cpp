@@ -324,6 +324,11 @@ struct GoldenCase {
     Engine engine;
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os)
+{
+    *os << QDir(c.dir).dirName().toStdString() << (c.engine == Engine::PostgreSQL ? " on PostgreSQL" : " on SQLite");
+}
+
 std::vector<GoldenCase> goldenCases()
 {
     std::vector<GoldenCase> out;

@@ -106,7 +106,7 @@ TfrmSdsCheck::TfrmSdsCheck(QWidget* owner)
 
     Findings = new CheckFindingsModel(this);
     grdFindings = new QTableView(this);
-    grdFindings->setGeometry(16, 86, kWidth - 32, kHeight - 86 - 56);
+    grdFindings->setGeometry(16, 86, kWidth - 32, kHeight - 86 - 56 - 50);
     grdFindings->setModel(Findings);
     grdFindings->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdFindings->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -123,6 +123,12 @@ TfrmSdsCheck::TfrmSdsCheck(QWidget* owner)
     for (int c = 0; c < 6; ++c)
         grdFindings->setColumnWidth(c, widths[c]);
 
+    lblDetail = new QLabel(this);
+    lblDetail->setGeometry(16, kHeight - 56 - 46, kWidth - 32, 44);
+    lblDetail->setWordWrap(true);
+    lblDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     rzbtbtnRecheck = new QPushButton(QStringLiteral("重新校验"), this);
     rzbtbtnRecheck->setObjectName(QStringLiteral("rzbtbtnRecheck"));
     rzbtbtnRecheck->setGeometry(kWidth - 16 - 82 * 2 - 10, kHeight - 42, 82, 28);
@@ -133,7 +139,8 @@ TfrmSdsCheck::TfrmSdsCheck(QWidget* owner)
     rzbtbtnClose->setAutoDefault(false);
 
     const std::pair<QWidget*, const char*> names[] = {{imgTitle, "imgTitle"}, {lblTitle, "lblTitle"}, {imgClose, "imgClose"},
-                                                      {lblSummary, "lblSummary"}, {grdFindings, "grdFindings"}};
+                                                      {lblSummary, "lblSummary"}, {grdFindings, "grdFindings"},
+                                                      {lblDetail, "lblDetail"}};
     for (const auto& [w, name] : names)
         w->setObjectName(QString::fromLatin1(name));
     for (QWidget* w : std::initializer_list<QWidget*>{imgTitle, lblTitle})
@@ -143,6 +150,9 @@ TfrmSdsCheck::TfrmSdsCheck(QWidget* owner)
     connect(rzbtbtnClose, &QPushButton::clicked, this, [this] { reject(); });
     connect(rzbtbtnRecheck, &QPushButton::clicked, this, [this] { RecheckClick(); });
     connect(grdFindings, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { OpenFinding(i.row()); });
+    connect(grdFindings->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
+        lblDetail->setText(i.isValid() ? Findings->finding(i.row()).message : QString());
+    });
 }
 
 void TfrmSdsCheck::FormShow()
@@ -172,6 +182,7 @@ void TfrmSdsCheck::ShowResult(const check::ValidationResult& r)
     }
     lblSummary->setText(text);
     lblSummary->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    lblDetail->clear();
     if (Findings->rowCount() > 0)
         grdFindings->selectRow(0);
 }

@@ -62,6 +62,7 @@ public:
     TXkImage* imgClose;
     QLabel* lblSummary;
     QTableView* grdFindings;
+    QLabel* lblDetail; // the whole message of the current finding
     QPushButton* rzbtbtnRecheck;
     QPushButton* rzbtbtnClose;
     CheckFindingsModel* Findings;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace sds;
@@ -86,7 +87,13 @@ TEST_F(CheckDialog, ListsTheFindingsAndADoubleClickOpensTheItemOnItsCell)
     EXPECT_GT(warning.green(), 80); // amber
     EXPECT_LT(warning.blue(), 40);
 
-    dlg.OpenFinding(0);
+    EXPECT_EQ(dlg.lblDetail->text(), QStringLiteral("主表第1行为0.00。")); // the first finding is current
+
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QRect cell = dlg.grdFindings->visualRect(m->index(0, 6));
+    QTest::mouseClick(dlg.grdFindings->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(dlg.grdFindings->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(host_.commands, QStringList{QStringLiteral("2004")});
     EXPECT_EQ(SessText(QString::fromLatin1(sv::ItemCode)), QStringLiteral("01-201"));
     EXPECT_EQ(SessText(QString::fromLatin1(kSessItemCell)), QStringLiteral("2:2"));
