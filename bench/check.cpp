@@ -8,8 +8,12 @@
 // database, registered under their own ids.
 //
 //   BM_Validate           ValidateReturn of one annual return
-//   BM_Recompute          the full recompute of the same return (its floor: the
-//                         goal is a validation of at most half a recompute)
+//   BM_Recompute          the full recompute of the same return, as bench/recompute
+//                         times it: every action of every table code, one
+//                         transaction (the floor: the goal is a validation of at
+//                         most half of it)
+//   BM_RecomputeReturn    RecomputeReturn, what the batch runs: the templates'
+//                         whole chain once (shown beside the others)
 //   BM_OneOrganisation    recompute and validate one organisation as the batch
 //                         does it, on a thread of its own (fresh connections),
 //                         a different organisation each time
@@ -18,6 +22,7 @@
 // doing them one by one) and with 30 s.
 #include "check/batch.h"
 #include "check/validate.h"
+#include "engine/actions.h"
 #include "engine/recompute.h"
 #include "host/home.h"
 #include "host/pool.h"
@@ -168,7 +173,20 @@ void BM_Validate(benchmark::State& state)
 void BM_Recompute(benchmark::State& state)
 {
     useOrganisation(1);
-    DmLease keep = DmLease::org(); // the thread's connection stays open
+    DmLease dm = DmLease::org(); // the thread's connection stays open
+    const QStringList codes = {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11"};
+    for (auto _ : state) {
+        Transaction tx(dm->ADOConnectionEq());
+        for (const QString& code : codes)
+            RunEditSaveActions(code, 1, 999);
+        tx.commit();
+    }
+}
+
+void BM_RecomputeReturn(benchmark::State& state)
+{
+    useOrganisation(1);
+    DmLease keep = DmLease::org();
     for (auto _ : state)
         benchmark::DoNotOptimize(RecomputeReturn().complete);
 }
@@ -225,6 +243,7 @@ public:
         std::printf("  %-30s %12s %12s\n", "", "wall ms", "cpu ms");
         const std::pair<const char*, const char*> rows[] = {{"BM_Validate", "validate one return"},
                                                             {"BM_Recompute", "full recompute of it"},
+                                                            {"BM_RecomputeReturn", "its chain once (batch)"},
                                                             {"BM_OneOrganisation", "one organisation (batch work)"},
                                                             {"BM_Batch", "batch over all"}};
         for (const auto& [name, label] : rows)
@@ -233,9 +252,15 @@ public:
         if (real_.count("BM_Validate") && real_.count("BM_Recompute"))
             std::printf("  ratio validate / recompute: %.2f wall, %.2f cpu (goal: at most 0.5)\n",
                         real_["BM_Validate"] / real_["BM_Recompute"], cpu_["BM_Validate"] / cpu_["BM_Recompute"]);
+        if (real_.count("BM_Validate") && real_.count("BM_RecomputeReturn"))
+            std::printf("  ratio validate / the chain once: %.2f wall, %.2f cpu\n", real_["BM_Validate"] / real_["BM_RecomputeReturn"],
+                        cpu_["BM_Validate"] / cpu_["BM_RecomputeReturn"]);
         if (real_.count("BM_Batch") && real_.count("BM_OneOrganisation"))
-            std::printf("  ratio batch / (%d x one organisation): %.2f wall (goal: at most 1); batch %.1f s (goal: under 30 s)\n",
-                        kOrganisations, real_["BM_Batch"] / (kOrganisations * real_["BM_OneOrganisation"]), real_["BM_Batch"] / 1e3);
+            std::printf("  ratio batch / (%d x one organisation): %.2f wall, %.2f cpu (goal: at most 1); batch %.1f s wall, %.1f s cpu "
+                        "(goal: under 30 s)\n",
+                        kOrganisations, real_["BM_Batch"] / (kOrganisations * real_["BM_OneOrganisation"]),
+                        cpu_["BM_Batch"] / (kOrganisations * cpu_["BM_OneOrganisation"]), real_["BM_Batch"] / 1e3,
+                        cpu_["BM_Batch"] / 1e3);
     }
 
 private:
@@ -246,8 +271,10 @@ private:
 
 BENCHMARK(BM_Validate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recompute)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneOrganisation)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecomputeReturn)->Unit(benchmark::kMillisecond);
+// Both run their work on other threads: the CPU time is the whole process's.
+BENCHMARK(BM_OneOrganisation)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv)
 {

@@ -8,21 +8,36 @@
 #include "store/connection.h"
 #include "store/query.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace sds {
 
 namespace {
 
-// Every table code with actions ("00" … "11"; item codes carry a dash), in order.
+// The table codes to run (item codes carry a dash): the first whose actions
+// include those of every other, when there is one, else all of them in order.
 QStringList tableCodes(TIEqDm& dm)
 {
     Query& q = dm.PubQry();
     q.Close();
-    q.add(QStringLiteral(" select distinct ItemCode from tSdsEditSaveAction where ItemCode not like '%-%' order by ItemCode "));
+    q.add(QStringLiteral(" select ItemCode, ActCode from tSdsEditSaveAction where ItemCode not like '%-%' order by ItemCode "));
     q.Open();
-    QStringList out;
-    for (q.First(); !q.Eof(); q.Next())
-        out << q.TextField(QStringLiteral("ItemCode"));
-    return out;
+    QStringList codes;
+    QHash<QString, QSet<QString>> actions;
+    QSet<QString> all;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString code = q.TextField(QStringLiteral("ItemCode"));
+        const QString act = q.TextField(QStringLiteral("ActCode"));
+        if (!actions.contains(code))
+            codes << code;
+        actions[code].insert(act);
+        all.insert(act);
+    }
+    for (const QString& code : codes)
+        if (actions.value(code).contains(all))
+            return {code};
+    return codes;
 }
 
 // The item of the prepayment data (its row 9 holds the relief the calculations read).
