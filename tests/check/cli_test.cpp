@@ -1,11 +1,14 @@
 // sds-cli check and batch on organisations built with the shipped templates
 // and rules: the exit codes of check, its columns and filled messages; a
 // batch over several organisations where one was changed behind the
-// program's back and one cannot be opened, with and without the recompute.
+// program's back and one cannot be opened, with and without the recompute;
+// a batch killed half-way leaves each organisation recomputed or as it was.
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,4 +130,32 @@ TEST_F(CheckCli, BatchReportsEachOrganisationAndGoesOnPastOneThatFails)
 
     EXPECT_EQ(run({"batch", "--year", "2010", "--export", dir_.path()}).exitCode, 2);
     EXPECT_EQ(run({"batch", "--year", "2010", "--export", dir_.path(), "--format", "doc"}).exitCode, 2);
+}
+
+TEST_F(CheckCli, ABatchKilledHalfWayLeavesEachReturnWholeAndBlocksNothing)
+{
+    QStringList orgs;
+    for (int i = 1; i <= 6; ++i) {
+        orgs << orgWithReturn(QStringLiteral("K%1").arg(i));
+        tamper(orgs.last());
+    }
+    QProcess p;
+    p.start(QDir(BinDir()).filePath("sds-cli"), {"--home", dir_.path(), "batch", "--year", "2010", "--recompute"});
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(300);
+    p.kill();
+    p.waitForFinished();
+
+    // Each return is either still as changed (the relation and the formula of line 10 fail) or
+    // recomputed (nothing fails): never half of it.
+    const CliResult r = run({"batch", "--year", "2010", "--check"});
+    const QVector<QStringList> rows = r.rows();
+    ASSERT_EQ(rows.size(), 8) << r.out.toStdString() << r.err.toStdString();
+    for (const QStringList& row : rows.mid(1, 6)) {
+        SCOPED_TRACE(row.join('\t').toStdString());
+        EXPECT_EQ(row[8], "");
+        EXPECT_TRUE(row[6] == "0" || row[6] == "2");
+    }
+    const CliResult again = run({"batch", "--year", "2010", "--recompute", "--check"});
+    EXPECT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
 }
