@@ -265,6 +265,10 @@ def in_table(rules, cat_types):
             formula = t.calc.get((line, n)) or t.calc[(line, 2)].replace('D', 'C')
             expr, text = translate(code, formula)
             text = FORMULA_TEXT.get((code, line, n), text)
+            if code == '04' and n == 9:
+                # Losses covered in earlier years: blank for a year whose column 4 is not negative.
+                expr = 'IF(%s<0,%s,0)' % (ref('04', line, 4), expr)
+                text += '，第4列不为负数时为0'
             where = place(code, line, n)
             rcode = 'T%s-%02d' % (code, line) + ('-%d' % n if ncols(code) > 1 else '')
             msg = '%s为{L}，按表内公式（%s）应为{R}，两者不符。请打开该项目重新保存，由系统重新计算。' % (where, text)
@@ -356,11 +360,15 @@ def cross_table(rules):
     rel(('03', 12, 4), 'FB6.%s' % FB6_COLS[2], '附表六合计第2列（境外所得）')
 
     # Schedule 6 into the main table.
-    rel(('00', 22, 1), 'IF(%s+%s-%s>=0,0,FB6.%s)' % (ref('00', 13), ref('00', 14), ref('00', 15), FB6_COLS[7]),
-        '附表六合计第7列（可弥补境内亏损；第13+14-15行不小于0时为0）')
+    # Overseas income covers the domestic loss only (the instructions as amended): at most that loss.
+    z13, z14, z15 = ref('00', 13), ref('00', 14), ref('00', 15)
+    rel(('00', 22, 1), 'IF(%s+%s-%s>=0,0,MIN(MAX(FB6.%s,0),%s-%s-%s))' % (z13, z14, z15, FB6_COLS[7], z15, z13, z14),
+        '附表六合计第7列（可弥补境内亏损；第13+14-15行不小于0时为0，否则不超过境内亏损）')
     rel(('00', 31, 1), 'FB6.%s' % FB6_COLS[10], '附表六合计第10列（境外所得应纳税额）')
-    rel(('00', 32, 1), 'IF(CREDITMETHOD=2,FB6.%s,FB6.%s+FB6.%s)' % (FB6_COLS[17], FB6_COLS[13], FB6_COLS[15]),
-        '附表六合计的本年可抵免税额（定率抵免时为第17列，否则为第13列与第15列之和）')
+    # The overseas tax credited, at most the credit limit: the tax on the overseas income (line 31).
+    rel(('00', 32, 1), 'MIN(MAX(IF(CREDITMETHOD=2,FB6.%s,FB6.%s+FB6.%s),0),MAX(%s,0))'
+        % (FB6_COLS[17], FB6_COLS[13], FB6_COLS[15], ref('00', 31)),
+        '附表六合计的本年可抵免税额（定率抵免时为第17列，否则为第13列与第15列之和；不超过第31行）')
 
 
 # ---------------------------------------------------------------------- other returns of the organisation
@@ -396,8 +404,13 @@ def other_returns(rules):
         rel('RYJ-08', [rt], ('YJ', 8, 2), 'LAST(%s)' % ref('04', 7, 11), '上年度年度申报表附表四可结转以后年度弥补的亏损额',
             op='<=')
         for line in YJ_PERIOD_LINES:
-            rel('RYJ-%02d-1' % line, [rt], ('YJ', line, 1), '%s-PREV(%s,0)' % (ref('YJ', line, 2), ref('YJ', line, 2)),
-                '本期累计金额减上期累计金额', reads=[('YJ', line, 2)])
+            period = '%s-PREV(%s,0)' % (ref('YJ', line, 2), ref('YJ', line, 2))
+            text = '本期累计金额减上期累计金额'
+            if line == 11:    # the period's tax is not below 0
+                period, text = 'MAX(%s,0)' % period, text + '（不小于0）'
+            elif line == 12:  # the period's relief lies between 0 and the period's tax
+                period, text = 'MIN(MAX(%s,0),%s)' % (period, ref('YJ', 11, 1)), text + '（不小于0，不超过本期应纳所得税额）'
+            rel('RYJ-%02d-1' % line, [rt], ('YJ', line, 1), period, text, reads=[('YJ', line, 2)])
     # The R rules above are warnings whose message says "两者不符"; RYJ-08 is a limit.
     for r in rules:
         if r.code == 'RYJ-08':
