@@ -20,6 +20,7 @@ sys.path.insert(0, HERE)
 import annual      # noqa: E402
 import checks      # noqa: E402
 import forms       # noqa: E402
+import limits      # noqa: E402
 import prepay      # noqa: E402
 import reference   # noqa: E402
 import rules       # noqa: E402
@@ -37,6 +38,7 @@ COLUMNS = {
     'tSdsItemGrid': ['ItemCode', 'RowNum', 'ColNum', 'HeadHeight', 'RowHeight', 'BorderColor', 'ColWidth', 'HideCols',
                      'MergeCells'],
     'tSdsItemExecSQL': ['ItemCode', 'CRow', 'CCol', 'SQLNum', 'ExecSqlText'],
+    'tSdsItemValidRule': ['ItemCode', 'CRow', 'CCol', 'RuleNum', 'ValidRule', 'ValidText'],
     'tSdsEditSaveAction': ['ItemCode', 'ExecOrder', 'ActCode'],
     'tSdsActionList': ['ActCode', 'ActType', 'SQLText'],
     'tSdsMiddleItem': ['MItemCode'],
@@ -152,6 +154,7 @@ def build():
     for i, it in enumerate(cat.items, start=1):
         it.order = i
     settle_tree(cat)
+    limits.apply(cat)
     action_rows, save_rows, _ = rules.tables()
 
     t = {}
@@ -162,6 +165,7 @@ def build():
     t['tSdsItemGrid'] = [g.grid_row() for g in cat.grids]
     t['tSdsItemEditValue'] = [r for g in cat.grids for r in g.cell_rows()]
     t['tSdsItemExecSQL'] = [r for g in cat.grids for r in g.rule_rows()]
+    t['tSdsItemValidRule'] = [r for g in cat.grids for r in g.check_rows()]
     t['tSdsActionList'] = action_rows
     t['tSdsEditSaveAction'] = save_rows
     t['tSdsMiddleItem'] = [[m] for m in reference.MIDDLE]
