@@ -280,6 +280,15 @@ def in_table(rules, cat_types):
     rules.append(Rule('T04-06-10A', ERROR, [1], ref('04', 6, 10), '<=', 'MAX(%s,0)' % ref('04', 6, 4), '04', 6, 10,
                       '%s为{L}，超过了本年可弥补的所得额{R}。请打开附表四核对以前年度亏损。' % place('04', 6, 10),
                       reads=[('04', 6, 4)]))
+    # "其中" lines are parts of the line they follow: never more than it.
+    parts = [('00', 35, 1, 'ZB(35)+ZB(36)+ZB(37)', 'ZB(34)', '主表第35至37行（汇总纳税的分摊、调库预缴税额）之和', 34),
+             ('08', 2, 1, 'FB8(2)', 'FB8(1)', None, 1)]
+    parts += [('10', 3, n, ref('10', 3, n), ref('10', 2, n), None, 2) for n in (1, 2, 3, 4)]
+    for code, line, n, left, right, text, whole in parts:
+        what = text or place(code, line, n)
+        rules.append(Rule('T%s-%02d' % (code, line) + ('-%d' % n if ncols(code) > 1 else '') + 'P', ERROR, [1], left, '<=',
+                          right, code, line, n, '%s为{L}，是第%d行的其中数，不应大于第%d行的{R}。请打开该项目核对。'
+                          % (what, whole, whole), reads=refs_in(right)))
     # The prepayment relief never exceeds the tax.
     for rt in (2, 3):
         rules.append(Rule('TYJ-12-2', ERROR, [rt], ref('YJ', 12, 2), '<=', ref('YJ', 11, 2), 'YJ', 12, 2,
