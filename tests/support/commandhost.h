@@ -1,6 +1,6 @@
 #pragma once
-// A stand-in for the host's main window in widget tests: it records the host
-// commands the screens send it. Put its winId() into "MainHandle".
+// A stand-in for the host's main window in widget tests: it records every
+// host command it receives. Publish it as the session's "MainHandle".
 #include "host/hostcommand.h"
 
 #include <QEvent>
