@@ -185,7 +185,7 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
         if (flag(rows.fieldValue(QStringLiteral("IsEdit")))) {
             QString ref = grid.Selection();
             ref.remove(QLatin1Char('$'));
-            grid.SetValidationRule(ref + QLatin1Char('<') + QLatin1String(kNumberRuleLimit), message);
+            grid.SetValidationRule(QStringLiteral("ABS(%1)<%2").arg(ref, QLatin1String(kNumberRuleLimit)), message);
             grid.SetNumberFormat(amountFormat);
             if (!cellText.trimmed().isEmpty())
                 grid.SetFormula(cellText);

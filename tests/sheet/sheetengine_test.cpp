@@ -92,7 +92,7 @@ TEST_F(SheetEngine, FillsLabelsValuesFormulasAndFormats)
     EXPECT_EQ(wb.TextRC(4, 3), "0.00");         // nothing stored
     EXPECT_EQ(wb.TextRC(7, 3), "1,234,567.50"); // SUM(C3:C6)
     EXPECT_EQ(wb.NumberFormat(), kAmountFormat);
-    EXPECT_EQ(wb.ValidationRuleRC(3, 3), "C3<922337203685478");
+    EXPECT_EQ(wb.ValidationRuleRC(3, 3), "ABS(C3)<10000000000000");
     EXPECT_EQ(wb.ValidationRuleRC(3, 1), QString());
 
     // Protection, fills, bold, alignment.

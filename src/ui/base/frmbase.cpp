@@ -9,6 +9,7 @@
 #include "host/hostlib.h"
 #include "host/sessvar.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,11 +128,16 @@ void TfrmBase::SortMarkingChanged(QObject* sender)
 
 void TfrmBase::FormKeyPress(QObject* sender, QChar& key)
 {
-    if (handlesEnterItself(QApplication::focusWidget(), this))
+    QWidget* focus = QApplication::focusWidget();
+    if (handlesEnterItself(focus, this))
         return;
     if (key == QChar(13)) {
         key = QChar(0);
-        moveFocusToNext();
+        // Enter on a button presses it; on a field it moves to the next one.
+        if (auto* button = qobject_cast<QAbstractButton*>(focus); button && button->isEnabled())
+            button->click();
+        else
+            moveFocusToNext();
     }
 }
 
