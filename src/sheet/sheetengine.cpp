@@ -185,7 +185,8 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
         if (flag(rows.fieldValue(QStringLiteral("IsEdit")))) {
             QString ref = grid.Selection();
             ref.remove(QLatin1Char('$'));
-            grid.SetValidationRule(QStringLiteral("ABS(%1)<%2").arg(ref, QLatin1String(kNumberRuleLimit)), message);
+            // Below the limit either way (a text compared with a number is false).
+            grid.SetValidationRule(QStringLiteral("IF(%1<%2,%1>-%2,0)").arg(ref, QLatin1String(kNumberRuleLimit)), message);
             grid.SetNumberFormat(amountFormat);
             if (!cellText.trimmed().isEmpty())
                 grid.SetFormula(cellText);

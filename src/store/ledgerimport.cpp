@@ -282,7 +282,7 @@ public:
         const std::string& s = raw(k);
         if (isBlank(k)) {
             if (f.required)
-                fail(k, QStringLiteral("为空"));
+                fail(k, QStringLiteral(" 为空"));
             return BulkValue::null();
         }
         switch (f.kind) {
@@ -293,7 +293,7 @@ public:
             const Range r = rangeOf(f.kind);
             qint64 v = 0;
             if (!wholeNumber(s, v) || v < r.lo || v > r.hi)
-                fail(k, QStringLiteral("“%1”不是%2").arg(shown(s), QString::fromUtf8(r.what)));
+                fail(k, QStringLiteral("“%1”不是 %2").arg(shown(s), QString::fromUtf8(r.what)));
             return BulkValue::integer(v);
         }
         case Kind::Amount: {
@@ -307,9 +307,10 @@ public:
         case Kind::Name: {
             const std::string* u = decoder_->utf8(s);
             if (!u)
-                failLine(QStringLiteral("含有既不是 UTF-8 也不是 GB18030 的字节；请以 UTF-8 或 GBK 编码导出账簿"));
+                refuse(QStringLiteral("%1 第 %2 行含有既不是 UTF-8 也不是 GB18030 的字节，请以 UTF-8 或 GBK 编码重新导出后导入。")
+                           .arg(name_).arg(line()));
             if (hasControl(*u))
-                fail(k, QStringLiteral("含有控制字符（如换行、制表符或空字符）"));
+                fail(k, QStringLiteral(" 含有控制字符（如换行、制表符或空字符）"));
             if (f.kind == Kind::Date && !validDate(*u))
                 fail(k, QStringLiteral("“%1”不是有效的日期").arg(shown(*u)));
             text = *u;

@@ -92,7 +92,7 @@ TEST_F(SheetEngine, FillsLabelsValuesFormulasAndFormats)
     EXPECT_EQ(wb.TextRC(4, 3), "0.00");         // nothing stored
     EXPECT_EQ(wb.TextRC(7, 3), "1,234,567.50"); // SUM(C3:C6)
     EXPECT_EQ(wb.NumberFormat(), kAmountFormat);
-    EXPECT_EQ(wb.ValidationRuleRC(3, 3), "ABS(C3)<10000000000000");
+    EXPECT_EQ(wb.ValidationRuleRC(3, 3), "IF(C3<10000000000000,C3>-10000000000000,0)");
     EXPECT_EQ(wb.ValidationRuleRC(3, 1), QString());
 
     // Protection, fills, bold, alignment.
@@ -119,7 +119,10 @@ TEST_F(SheetEngine, FillsLabelsValuesFormulasAndFormats)
     const QString refusal = QString::fromUtf16(kNumberRuleMessage);
     EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("abc")), refusal);
     EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("922337203685478")), refusal);
-    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("922337203685477.5")), QString());
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("10000000000000")), refusal);
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("-10000000000000")), refusal);
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("9999999999999.99")), QString());
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("-9999999999999.99")), QString());
     EXPECT_EQ(wb.EntryRefusal(3, 5, QStringLiteral("1")), QString::fromUtf16(kLockedCellMessage));
 }
 

@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -133,8 +135,10 @@ void TfrmBase::FormKeyPress(QObject* sender, QChar& key)
         return;
     if (key == QChar(13)) {
         key = QChar(0);
-        // Enter on a button presses it; on a field it moves to the next one.
-        if (auto* button = qobject_cast<QAbstractButton*>(focus); button && button->isEnabled())
+        // Enter on a button presses it; on a field (check boxes and radio
+        // buttons included) it moves to the next one.
+        auto* button = qobject_cast<QAbstractButton*>(focus);
+        if (button && button->isEnabled() && !qobject_cast<QCheckBox*>(button) && !qobject_cast<QRadioButton*>(button))
             button->click();
         else
             moveFocusToNext();
