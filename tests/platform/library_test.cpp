@@ -49,6 +49,7 @@ TEST(Library, ExportsOnlyItsLaunchers)
     for (const char* n : kLauncherNames)
         launchers << QString::fromLatin1(n);
     EXPECT_TRUE(names.contains(QStringLiteral("ShowSdsStartForm")));
+    EXPECT_TRUE(names.contains(QStringLiteral("ShowSdsRptForm")));
     for (const QString& n : names)
         EXPECT_TRUE(launchers.contains(n)) << "exported but not a launcher: " << n.toStdString();
 }
