@@ -9,6 +9,7 @@
 #include "print/workbookprinter.h"
 
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -81,18 +82,22 @@ TEST_F(AnnualPdf, HasAPagePerTableStartAndWideTablesLieOnTheirSide)
     EXPECT_EQ(pages, plan.size());
     const QString info = poppler(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                             QString::number(pages), file});
-    EXPECT_TRUE(info.contains(QStringLiteral("Pages:          %1").arg(pages))) << info.toStdString();
+    EXPECT_EQ(QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt(), pages);
+    // Each page's width and height in points, by page.
+    QMap<int, QPair<int, int>> sizes;
+    auto it = QRegularExpression(QStringLiteral("Page\\s+(\\d+) size:\\s+([\\d.]+) x ([\\d.]+)")).globalMatch(info);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        sizes[m.captured(1).toInt()] = {qRound(m.captured(2).toDouble()), qRound(m.captured(3).toDouble())};
+    }
     QVector<int> starts;
     for (int i = 0; i < plan.size(); ++i)
         if (i == 0 || plan[i].sheet != plan[i - 1].sheet)
             starts << i + 1;
     ASSERT_EQ(starts.size(), 12);
-    for (int sheet = 1; sheet <= 12; ++sheet) {
-        const int page = starts[sheet - 1];
-        const bool landscape = plan[page - 1].landscape;
-        const QString size = landscape ? QStringLiteral("841.89 x 595.28") : QStringLiteral("595.28 x 841.89");
-        EXPECT_TRUE(info.contains(QStringLiteral("Page %1 size: %2").arg(page, 4).arg(size)))
-            << "sheet " << sheet << " page " << page;
+    for (int page = 1; page <= pages; ++page) {
+        const QPair<int, int> a4 = plan[page - 1].landscape ? qMakePair(842, 595) : qMakePair(595, 842);
+        EXPECT_EQ(sizes.value(page), a4) << "page " << page;
     }
     EXPECT_FALSE(plan[0].landscape);  // the main table
     EXPECT_TRUE(plan[starts[6] - 1].landscape); // schedule 6

@@ -16,12 +16,12 @@ namespace {
 constexpr double kPortraitChars = 100;
 constexpr double kLandscapeChars = 148;
 constexpr double kLineNoWidth = 5;
-constexpr double kCategoryWidth = 3.5;
+constexpr double kCategoryWidth = 4.8;
 constexpr double kLabelMin = 28;
 constexpr double kLabelMax = 56;
 constexpr int kDefaultRowTwips = 300; // 20 pixels
 constexpr int kTitleRowTwips = 540;   // 36 pixels
-constexpr int kLinePixels = 16;
+constexpr int kLinePixels = 18;
 
 const QString kDash = QStringLiteral("——");
 
@@ -107,7 +107,7 @@ Columns lineTableWidths(const QVector<double>& lead, int n, double labelNeeded)
     double fixed = 0;
     for (double w : lead)
         fixed += w;
-    double value = n == 1 ? 20 : 15;
+    double value = n == 1 ? 22 : 15;
     Columns out;
     double portraitValue = std::min(value, (kPortraitChars - fixed - kLabelMin) / n);
     if (portraitValue >= 13) {
@@ -157,11 +157,17 @@ void layOutHead(Sheet& sh, const QJsonObject& t, int columns)
     sh.text(1, 1, number.isEmpty() ? title : number + QStringLiteral("　") + title);
     sh.height(1, kTitleRowTwips);
 
-    // The units take as many columns from the right as their text needs.
+    // The units take as many columns from the right as their text needs,
+    // leaving the period room on its left; else they wrap.
     const QString units = t.value(QStringLiteral("units")).toString();
+    const double unitsNeeded = textChars(units) + 1;
+    const double periodNeeded = textChars(QStringLiteral("税款所属期间: 2010年10月1日至2010年12月31日")) + 1;
     int unitsFrom = columns;
-    while (unitsFrom > 2 && sh.spanWidth(unitsFrom, columns) < textChars(units) + 1)
+    while (unitsFrom > 2 && sh.spanWidth(unitsFrom, columns) < unitsNeeded &&
+           sh.spanWidth(1, unitsFrom - 2) >= periodNeeded)
         --unitsFrom;
+    if (sh.spanWidth(unitsFrom, columns) < unitsNeeded)
+        sh.height(2, 2 * kLinePixels * 15 + 90);
     int nsrsbhRow = 0, nsrsbhCol = 0;
     for (const QJsonValue& f : t.value(QStringLiteral("fields")).toArray())
         if (f[QStringLiteral("name")].toString() == QLatin1String("NSRSBH")) {

@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -145,6 +147,9 @@ void exportDialog(Context& ctx, QWidget* viewer)
     whileModal([&] { click(viewer, QStringLiteral("lblExport")); },
                [&](QWidget* dlg) {
                    save(dlg, QStringLiteral("export-0574"));
+                   // A district chosen and a code too short: the code is refused.
+                   if (auto* district = dlg->findChild<QComboBox*>(QStringLiteral("cbbSsqx")))
+                       district->setCurrentIndex(1);
                    if (auto* code = dlg->findChild<QLineEdit*>(QStringLiteral("edtNshdm")))
                        code->setText(QStringLiteral("33021"));
                    // The refusal's message box, shown for once, over the dialog.

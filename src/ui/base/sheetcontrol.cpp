@@ -327,10 +327,8 @@ SheetControl::SheetControl(QWidget* parent, Workbook* book)
     connect(book_, &Workbook::sheetsChanged, this, [this] {
         syncTabs();
         d->model->refresh();
-        d->sizedRows.clear();
-        d->sizedCols.clear();
-        d->hiddenRows.clear();
-        d->hiddenCols.clear();
+        // The rows and columns the view sized or hid for the sheet shown
+        // before are kept here, so that syncLayout puts them back for this one.
         syncLayout();
         syncSettings();
         syncSelectionToView();

@@ -203,7 +203,9 @@ void TFrmSdsRpt::buildLeftList()
         FRtnsOf[i] = 0;
     }
     for (const RptListEntry& e : list.entries) {
-        lblLeft[e.entry]->setCaption(e.label);
+        // A label longer than the list is shortened in its middle, so that
+        // the schedule's number stays in sight; the tip shows it whole.
+        lblLeft[e.entry]->setCaption(lblLeft[e.entry]->fontMetrics().elidedText(e.label, Qt::ElideMiddle, iWidthLeft - 14));
         lblLeft[e.entry]->setToolTip(e.label);
         imgLeft[e.entry]->show();
         lblLeft[e.entry]->show();

@@ -11,12 +11,14 @@
 #include "ui/base/image.h"
 #include "ui/base/labelbutton.h"
 #include "ui/base/sheetcontrol.h"
+#include "ui/base/xkimage.h"
 #include "ui/report/frmsdsoutput0574.h"
 #include "ui/report/frmsdsrpt.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -69,7 +71,9 @@ TEST_P(ReportViewer, ListsTheTablesAndShowsTheSheetClicked)
         EXPECT_EQ(form->lblLeft[i]->x(), 10);
     }
     EXPECT_EQ(form->lblLeft[0]->Caption(), QStringLiteral("年度汇算清缴申报主表"));
-    EXPECT_EQ(form->lblLeft[11]->Caption(), QStringLiteral("长期股权投资所得（损失）明细表(附表十一)"));
+    // A label too long for the list keeps its number in sight and shows whole as a tip.
+    EXPECT_TRUE(form->lblLeft[11]->Caption().endsWith(QStringLiteral("(附表十一)")));
+    EXPECT_EQ(form->lblLeft[11]->toolTip(), QStringLiteral("长期股权投资所得（损失）明细表(附表十一)"));
     EXPECT_EQ(form->markedPicture(), QStringLiteral("imgLeft0"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("申报报表"));
     // The grid sits right of the list, below the top picture.
@@ -90,6 +94,14 @@ TEST_P(ReportViewer, ListsTheTablesAndShowsTheSheetClicked)
     EXPECT_EQ(form->markedPicture(), QStringLiteral("imgLeft6"));
     EXPECT_EQ(form->curSheet(), 7);
     EXPECT_EQ(form->book().TextSRC(1, 1, 1), QStringLiteral("记号"));
+
+    // Schedule 11 after schedule 6: the rows schedule 6 hides show again.
+    QTest::mouseClick(form->lblLeft[11], Qt::LeftButton);
+    QTableView* view = form->frmlnGrid->view();
+    EXPECT_TRUE(view->isRowHidden(9 - 1));
+    for (int row : {58, 61, 66, 68})
+        EXPECT_FALSE(view->isRowHidden(row - 1)) << "row " << row;
+    EXPECT_EQ(view->rowHeight(5 - 1), SheetControl::TwipsToPixels(form->book().RowHeight(5)));
 }
 
 TEST_P(ReportViewer, TheGridTakesNoEntry)
