@@ -220,22 +220,7 @@ private:
             p_.fillRect(rect, colorOf(f.patternFg));
         const QString text = book_.TextSRC(sheet, r, c);
         if (!text.isEmpty()) {
-            const FormulaValue v = book_.ValueSRC(sheet, r, c);
-            const bool numeric = v.kind == FormulaValue::Kind::Number;
-            int flags = 0;
-            switch (f.hAlign) {
-            case HAlign::General: flags |= numeric ? Qt::AlignRight : Qt::AlignLeft; break;
-            case HAlign::Center: flags |= Qt::AlignHCenter; break;
-            case HAlign::Right: flags |= Qt::AlignRight; break;
-            default: flags |= Qt::AlignLeft; break;
-            }
-            switch (f.vAlign) {
-            case VAlign::Top: flags |= Qt::AlignTop; break;
-            case VAlign::Center: flags |= Qt::AlignVCenter; break;
-            case VAlign::Bottom: flags |= Qt::AlignBottom; break;
-            }
-            if (f.wordWrap)
-                flags |= Qt::TextWordWrap;
+            const int flags = book_.TextFlagsSRC(sheet, r, c);
             QFont font(QString::fromLatin1(kPrintFont));
             font.setPointSizeF(kCellFontPt / deviceScale_);
             font.setBold(f.bold);

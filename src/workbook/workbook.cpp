@@ -637,6 +637,30 @@ int Workbook::intern(const CellFormat& f)
     return i;
 }
 
+int Workbook::TextFlagsSRC(int s, int row, int col) const
+{
+    const CellFormat& f = FormatSRC(s, row, col);
+    int flags = 0;
+    switch (f.hAlign) {
+    case HAlign::General:
+        flags |= KindSRC(s, row, col) == CellKind::Text ? Qt::AlignLeft : Qt::AlignRight;
+        if (ValueSRC(s, row, col).isError())
+            flags = Qt::AlignHCenter;
+        break;
+    case HAlign::Center: flags |= Qt::AlignHCenter; break;
+    case HAlign::Right: flags |= Qt::AlignRight; break;
+    default: flags |= Qt::AlignLeft; break;
+    }
+    switch (f.vAlign) {
+    case VAlign::Top: flags |= Qt::AlignTop; break;
+    case VAlign::Center: flags |= Qt::AlignVCenter; break;
+    case VAlign::Bottom: flags |= Qt::AlignBottom; break;
+    }
+    if (f.wordWrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
 const CellFormat& Workbook::FormatSRC(int s, int row, int col) const
 {
     const SheetData& sd = sheet(s);

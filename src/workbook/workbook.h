@@ -221,6 +221,11 @@ public:
     RangeFormat GetCellFormat() const;
     void SetCellFormat(const RangeFormat& f);
 
+    // How the text of a cell sits in it, as Qt alignment and text flags: its
+    // alignments (general: texts left, numbers right, errors centred) and
+    // word wrap. The sheet control and the painter of printed pages share it.
+    int TextFlagsSRC(int sheet, int row, int col) const;
+
     // ---- Merged ranges of the current sheet
     QVector<RangeRef> MergedRanges() const;
     // The merged range holding the cell, if any.

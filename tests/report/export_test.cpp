@@ -47,14 +47,6 @@ m = re.search(r'<c r="D15"[^>]*><f>([^<]*)</f><v>([^<]*)</v>', xml)
 print(m.group(1) + "\t" + m.group(2) if m else "missing")
 )";
 
-struct LineTable {
-    const char* suffix;
-    int sheet;
-    int pairs;
-};
-const LineTable kTables[] = {{"ZB", 1, 1},  {"FB1", 2, 1}, {"FB2", 3, 1},  {"FB3", 4, 4},  {"FB4", 5, 11},
-                             {"FB5", 6, 1}, {"FB7", 8, 5}, {"FB8", 9, 1}, {"FB9", 10, 7}, {"FB10", 11, 5}};
-
 class ReportExport : public ReportTest {};
 
 TEST_P(ReportExport, TheWorkedReturnAsXlsHoldsEveryStoredValueComputedCellsIncluded)

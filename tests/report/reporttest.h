@@ -17,6 +17,15 @@
 
 namespace sds::test {
 
+// The tables of printed lines: the table's suffix, its sheet, its value columns.
+struct LineTable {
+    const char* suffix;
+    int sheet;
+    int pairs;
+};
+inline constexpr LineTable kTables[] = {{"ZB", 1, 1},  {"FB1", 2, 1}, {"FB2", 3, 1},  {"FB3", 4, 4},  {"FB4", 5, 11},
+                                        {"FB5", 6, 1}, {"FB7", 8, 5}, {"FB8", 9, 1}, {"FB9", 10, 7}, {"FB10", 11, 5}};
+
 class ReportTest : public EngineTest {
 protected:
     void SetUp() override

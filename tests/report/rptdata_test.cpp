@@ -47,14 +47,6 @@ QVector<Pair> pairsOf(const QString& suffix, int pairs)
     return out;
 }
 
-struct LineTable {
-    const char* suffix;
-    int sheet;
-    int pairs;
-};
-const LineTable kTables[] = {{"ZB", 1, 1},  {"FB1", 2, 1}, {"FB2", 3, 1},  {"FB3", 4, 4},  {"FB4", 5, 11},
-                             {"FB5", 6, 1}, {"FB7", 8, 5}, {"FB8", 9, 1}, {"FB9", 10, 7}, {"FB10", 11, 5}};
-
 // A value no two cells share: the row, the column and a fraction.
 double valueFor(int row, int n) { return row * 100 + n + 0.25; }
 
