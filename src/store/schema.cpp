@@ -84,6 +84,11 @@ QVector<TableDef> buildOrgSchema()
     s.push_back({"tSdsItemExecSQL", K::Template,
                  {{"ItemCode", T}, {"CRow", I}, {"CCol", I}, {"SQLNum", I}, {"ExecSqlText", T}},
                  {{"ItemCode", "CRow", "CCol"}}, {}});
+    // Validation rules of single value cells, tested after the number rule
+    // every value cell has; each refuses an entry with its own text.
+    s.push_back({"tSdsItemValidRule", K::Template,
+                 {{"ItemCode", T}, {"CRow", I}, {"CCol", I}, {"RuleNum", I}, {"ValidRule", T}, {"ValidText", T}},
+                 {{"ItemCode", "CRow", "CCol"}}, {}});
     s.push_back({"tSdsEditSaveAction", K::Template, {{"ItemCode", T}, {"ExecOrder", I}, {"ActCode", T}},
                  {{"ItemCode", "ExecOrder"}}, {}});
     s.push_back({"tSdsActionList", K::Template, {{"ActCode", T}, {"ActType", T}, {"SQLText", T}}, {{"ActCode"}}, {}});

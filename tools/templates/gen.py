@@ -19,6 +19,7 @@ sys.path.insert(0, HERE)
 
 import annual      # noqa: E402
 import forms       # noqa: E402
+import limits      # noqa: E402
 import prepay      # noqa: E402
 import reference   # noqa: E402
 import rules       # noqa: E402
@@ -36,6 +37,7 @@ COLUMNS = {
     'tSdsItemGrid': ['ItemCode', 'RowNum', 'ColNum', 'HeadHeight', 'RowHeight', 'BorderColor', 'ColWidth', 'HideCols',
                      'MergeCells'],
     'tSdsItemExecSQL': ['ItemCode', 'CRow', 'CCol', 'SQLNum', 'ExecSqlText'],
+    'tSdsItemValidRule': ['ItemCode', 'CRow', 'CCol', 'RuleNum', 'ValidRule', 'ValidText'],
     'tSdsEditSaveAction': ['ItemCode', 'ExecOrder', 'ActCode'],
     'tSdsActionList': ['ActCode', 'ActType', 'SQLText'],
     'tSdsMiddleItem': ['MItemCode'],
@@ -150,6 +152,7 @@ def build():
     for i, it in enumerate(cat.items, start=1):
         it.order = i
     settle_tree(cat)
+    limits.apply(cat)
     action_rows, save_rows, _ = rules.tables()
 
     t = {}
@@ -160,6 +163,7 @@ def build():
     t['tSdsItemGrid'] = [g.grid_row() for g in cat.grids]
     t['tSdsItemEditValue'] = [r for g in cat.grids for r in g.cell_rows()]
     t['tSdsItemExecSQL'] = [r for g in cat.grids for r in g.rule_rows()]
+    t['tSdsItemValidRule'] = [r for g in cat.grids for r in g.check_rows()]
     t['tSdsActionList'] = action_rows
     t['tSdsEditSaveAction'] = save_rows
     t['tSdsMiddleItem'] = [[m] for m in reference.MIDDLE]
