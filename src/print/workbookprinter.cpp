@@ -139,7 +139,13 @@ QPen penOf(const Border& b)
 
 class PagePainter {
 public:
-    PagePainter(QPainter& p, const Workbook& book, double deviceScale) : p_(p), book_(book), deviceScale_(deviceScale) {}
+    PagePainter(QPainter& p, const Workbook& book, double deviceScale)
+        : p_(p), book_(book), deviceScale_(deviceScale), regular_(QString::fromLatin1(kPrintFont))
+    {
+        regular_.setPointSizeF(kCellFontPt / deviceScale_);
+        bold_ = regular_;
+        bold_.setBold(true);
+    }
 
     void paint(const Geometry& g, const PrintedPage& page, int number, int total)
     {
@@ -221,15 +227,10 @@ private:
         const QString text = book_.TextSRC(sheet, r, c);
         if (!text.isEmpty()) {
             const int flags = book_.TextFlagsSRC(sheet, r, c);
-            QFont font(QString::fromLatin1(kPrintFont));
-            font.setPointSizeF(kCellFontPt / deviceScale_);
-            font.setBold(f.bold);
-            p_.setFont(font);
+            // drawText keeps the text within the cell (less its padding).
+            p_.setFont(f.bold ? bold_ : regular_);
             p_.setPen(Qt::black);
-            p_.save();
-            p_.setClipRect(rect);
             p_.drawText(rect.adjusted(kTextPaddingPt, 1, -kTextPaddingPt, -1), flags, text);
-            p_.restore();
         }
         const Border left = f.left;
         const Border top = f.top;
@@ -253,6 +254,8 @@ private:
     int sheet_ = 1;
     const Workbook& book_;
     double deviceScale_;
+    QFont regular_;
+    QFont bold_;
 };
 
 // Paints every page onto a device already begun by `p`; `turn` sets the

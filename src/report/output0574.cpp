@@ -327,7 +327,9 @@ bool OverseasResetPending(const Output0574Entries& e, const ReportReturn& r)
     }
 }
 
-Output0574Result RunOutput0574(const Output0574Entries& e, const ReportReturn& r, Workbook& grid)
+namespace {
+
+Output0574Result runOutput(const Output0574Entries& e, const ReportReturn& r, Workbook& grid)
 {
     Output0574Result out;
     out.record = MakeOutputInfo(e, Output0574LastFile(r));
@@ -368,6 +370,20 @@ Output0574Result RunOutput0574(const Output0574Entries& e, const ReportReturn& r
     out.ok = true;
     out.message = QString::fromUtf16(kExportDone);
     return out;
+}
+
+} // namespace
+
+Output0574Result RunOutput0574(const Output0574Entries& e, const ReportReturn& r, Workbook& grid)
+{
+    try {
+        return runOutput(e, r, grid);
+    } catch (const std::exception& ex) {
+        DebugLog(QStringLiteral("regional export failed: ") + QString::fromUtf8(ex.what()));
+        Output0574Result out;
+        out.message = QString::fromUtf16(kExportFailed);
+        return out;
+    }
 }
 
 } // namespace sds
