@@ -7,7 +7,8 @@
 //
 // This scene seeds data on purpose: it fills the annual return of the year
 // and two quarters of it through sds-cli and the list schedules through the
-// store. It runs after the other scenes.
+// store. It runs after the scenes of the return screens, which picture the
+// organisation's returns as they were.
 #include "screens.h"
 
 #include "host/debuglog.h"
