@@ -1,5 +1,7 @@
 #include "report/rptexport.h"
 
+#include "check/validate.h"
+
 #include <QFileInfo>
 
 namespace sds {
@@ -23,7 +25,10 @@ std::optional<ReportFormat> ReportFormatFor(const QString& path)
 
 QStringList ExportStartNotices(int rtnsId)
 {
-    Q_UNUSED(rtnsId);
+    // A return with errors is exported all the same; the user is told first.
+    const check::ValidationResult r = check::ValidateReturn(rtnsId);
+    if (r.ran && r.errors() > 0)
+        return {check::ExportWithErrorsMessage(r.errors())};
     return {};
 }
 

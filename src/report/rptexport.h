@@ -19,8 +19,9 @@ std::optional<ReportFormat> ReportFormatFor(const QString& path);
 // "xls", "xlsx" or "pdf".
 std::optional<ReportFormat> ReportFormatNamed(const QString& name);
 
-// What the user should know before return `rtnsId` is exported (shown as
-// warnings; an export is never refused here). Nothing yet.
+// What the user should know before return `rtnsId` of the session's
+// organisation is exported, shown as warnings; an export is never refused
+// here: the number of errors its validation finds, when it has any.
 QStringList ExportStartNotices(int rtnsId);
 
 // The name the prepayment export proposes: type 2 "Y年第P季度企业所得税预缴纳税申报表",

@@ -35,8 +35,12 @@ private:
 // Largest amount the currency type holds.
 constexpr double kMoneyLimit = 922337203685477.0;
 
+using CellWritten = std::function<void(TIEqDm&, int row, int col, Money value)>;
+
 // Writes the edited and read-only value cells of the item; throws on any error.
-void writeCells(TIEqDm& dm, const Workbook& sheet, const QString& itemCode, const QStringList& editList)
+// `written`, when set, follows every cell written.
+void writeCells(TIEqDm& dm, const Workbook& sheet, const QString& itemCode, const QStringList& editList,
+                const CellWritten& written = {})
 {
     const int rtns = CurRtnsID();
     Query& q = dm.PubQry();
@@ -65,6 +69,8 @@ void writeCells(TIEqDm& dm, const Workbook& sheet, const QString& itemCode, cons
                     .arg(r)
                     .arg(c),
                 {m.toDouble(), itemCode});
+        if (written)
+            written(dm, r, c, m);
     }
 }
 
@@ -118,6 +124,77 @@ ItemSaveResult SaveItem(const Workbook& sheet, const QString& formItemCode, cons
         result.message = failed.join(QStringLiteral(", ")) + QStringLiteral(" failed");
         DebugLog(QStringLiteral("save of item %1: %2").arg(itemCode, result.message));
     }
+    return result;
+}
+
+namespace {
+
+// An error of a named step of SaveItemCells: the name is for the user.
+struct StepError : std::runtime_error {
+    StepError(const QString& step, const std::exception& e)
+        : std::runtime_error(e.what()), step(step) {}
+    QString step;
+};
+
+} // namespace
+
+ItemSaveResult SaveItemCells(const Workbook& sheet, const QString& itemCode, QStringList& editList,
+                             const ItemSavePlan& plan)
+{
+    ItemSaveResult result;
+    if (editList.isEmpty()) {
+        result.saved = result.complete = true;
+        return result;
+    }
+    QStringList failed;
+    try {
+        DmLease dm = DmLease::org();
+        Transaction tx(dm->ADOConnectionEq());
+        // Which part wrote last decides the name of a failure while writing.
+        QString writing = plan.cellsStep;
+        CellWritten also;
+        if (plan.alsoWrite) {
+            also = [&](TIEqDm& d, int r, int c, Money m) {
+                writing = plan.alsoWriteStep;
+                plan.alsoWrite(d, r, c, m);
+                writing = plan.cellsStep;
+            };
+        }
+        try {
+            writeCells(*dm, sheet, itemCode, editList, also);
+        } catch (const std::exception& e) {
+            throw StepError(writing, e);
+        }
+        for (const ItemSaveStep& step : plan.steps) {
+            bool ok = false;
+            try {
+                ok = step.run();
+            } catch (const std::exception& e) {
+                throw StepError(step.name, e);
+            }
+            if (!ok)
+                failed << step.name;
+        }
+        StampReturnUpdated(*dm, CurRtnsID());
+        tx.commit();
+    } catch (const StepError& e) {
+        result.message = e.step;
+        DebugLog(QStringLiteral("save of item %1 undone at %2: %3").arg(itemCode, e.step, QString::fromStdString(e.what())));
+        return result;
+    } catch (const std::exception& e) {
+        // The transaction itself (begin, stamp, commit): the cells did not land.
+        result.message = plan.cellsStep;
+        DebugLog(QStringLiteral("save of item %1 undone: %2").arg(itemCode, QString::fromStdString(e.what())));
+        return result;
+    }
+    result.saved = true;
+    result.complete = failed.isEmpty();
+    if (!result.complete) {
+        result.message = failed.join(QStringLiteral("、"));
+        DebugLog(QStringLiteral("save of item %1: failed steps %2").arg(itemCode, result.message));
+    }
+    if (result.complete || !plan.keepEditsOnFailedStep)
+        editList.clear();
     return result;
 }
 

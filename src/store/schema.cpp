@@ -102,6 +102,13 @@ QVector<TableDef> buildOrgSchema()
     s.push_back({"tSdsPermitItem", K::Template,
                  {{"PItemCode", T}, {"PItemTypeID", I}, {"PItemDefValue", M}, {"TipShowText", T}}, {}, {}});
     s.push_back({"tSdsNation", K::Template, {{"NationCode", T}, {"NationName", T}}, {}, {}});
+    // The validation rules of the returns (src/check).
+    s.push_back({"tSdsCheckRule", K::Template,
+                 {{"RuleCode", T}, {"RuleKind", T}, {"RuleLevel", T}, {"RtnsTypes", T}, {"FirstYear", I},
+                  {"LastYear", I}, {"WhenExpr", T}, {"LeftExpr", T}, {"Operator", T}, {"RightExpr", T},
+                  {"Tolerance", M}, {"RptTable", T}, {"RptLine", I}, {"RptCol", I}, {"ItemCode", T}, {"CRow", I},
+                  {"CCol", I}, {"Message", T}},
+                 {}, {}});
 
     // Organisation
     s.push_back({"tSdsNsrxx", K::Organisation,

@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import annual      # noqa: E402
+import checks      # noqa: E402
 import forms       # noqa: E402
 import limits      # noqa: E402
 import prepay      # noqa: E402
@@ -46,6 +47,7 @@ COLUMNS = {
     'tSdsModuleItem': ['ModuleID', 'ItemCode', 'RefMdlID'],
     'tSdsPermitItem': ['PItemCode', 'PItemTypeID', 'PItemDefValue', 'TipShowText'],
     'tSdsNation': ['NationCode', 'NationName'],
+    'tSdsCheckRule': checks.Rule.FIELDS,
 }
 
 
@@ -172,6 +174,7 @@ def build():
     t['tSdsModuleItem'] = [[m[0], code, '' if ref is None else ref] for m in reference.MODULES for code, ref in m[6]]
     t['tSdsPermitItem'] = [list(p) for p in reference.PERMIT]
     t['tSdsNation'] = reference.nations()
+    t['tSdsCheckRule'] = checks.rows(cat)
     lt = {('tSdsRpt' + x.rpt): (line_table_columns(x), line_table_rows(x)) for x in forms.LINE_TABLES.values()}
 
     # Items named by modules and module defaults agree with the items' defaults.

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace sds {
 
@@ -428,6 +429,10 @@ bool TfrmBase::eventFilter(QObject* watched, QEvent* e)
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->property("sdsDragHandle").toBool() && ownsWidget(w) &&
             (m->button() == Qt::LeftButton || m->button() == Qt::MiddleButton)) {
+            // The window manager moves the window where it can; without one
+            // (a bare X server) the form follows the mouse itself.
+            if (QWindow* handle = window()->windowHandle(); handle && handle->startSystemMove())
+                break;
             dragHandleActive_ = w;
             dragOffset_ = m->globalPosition().toPoint() - window()->pos();
         }
