@@ -32,9 +32,6 @@ private:
     const Workbook& wb_;
 };
 
-// Largest amount the currency type holds.
-constexpr double kMoneyLimit = 922337203685477.0;
-
 using CellWritten = std::function<void(TIEqDm&, int row, int col, Money value)>;
 
 // Writes the edited and read-only value cells of the item; throws on any error.
@@ -59,16 +56,18 @@ void writeCells(TIEqDm& dm, const Workbook& sheet, const QString& itemCode, cons
         if (!readOnly && !editList.contains(EditKey(r, c)))
             continue;
         const double v = sheet.NumberRC(r, c);
-        if (!std::isfinite(v) || std::fabs(v) > kMoneyLimit)
+        if (!std::isfinite(v) || !Money::inRange(v))
             throw std::runtime_error(QStringLiteral("the value of cell %1 is too large to store").arg(EditKey(r, c)).toStdString());
         const Money m = Money::fromDouble(v); // four decimals
-        ExecSQL(dm,
+        const int n = ExecSQL(dm,
                 QStringLiteral(" update tSdsReturnsItemEditValue set CValue = ? where RtnsID = %1 and ItemCode = ? "
                                "and CRow = %2 and CCol = %3 ")
                     .arg(rtns)
                     .arg(r)
                     .arg(c),
                 {m.toDouble(), itemCode});
+        if (n == 0) // a cell the return does not store: nothing would be saved
+            throw std::runtime_error(QStringLiteral("return %1 has no cell %2 of item %3").arg(rtns).arg(EditKey(r, c), itemCode).toStdString());
         if (written)
             written(dm, r, c, m);
     }
@@ -86,10 +85,15 @@ ItemSaveResult SaveItem(const Workbook& sheet, const QString& formItemCode, cons
     }
     QStringList failed;
     try {
+        if (!ReturnHasItem(itemCode)) {
+            result.message = QStringLiteral("当前申报表中没有项目 %1，未保存；请从本申报表的项目中选择。").arg(itemCode);
+            return result;
+        }
         DmLease dm = DmLease::org();
         Transaction tx(dm->ADOConnectionEq());
         try {
             writeCells(*dm, sheet, itemCode, editList);
+            StoreWidenedColumns(sheet, itemCode);
         } catch (const std::exception& e) {
             throw std::runtime_error(QStringLiteral("writing the cells failed: %1").arg(QString::fromStdString(e.what())).toStdString());
         }
@@ -162,6 +166,7 @@ ItemSaveResult SaveItemCells(const Workbook& sheet, const QString& itemCode, QSt
         }
         try {
             writeCells(*dm, sheet, itemCode, editList, also);
+            StoreWidenedColumns(sheet, itemCode);
         } catch (const std::exception& e) {
             throw StepError(writing, e);
         }
