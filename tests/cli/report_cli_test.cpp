@@ -1,11 +1,13 @@
 // The report commands of sds-cli: the list, the cells shown (with the
 // taxpayer's name that --return puts into the session), the exports in each
 // format (PDF on the offscreen platform), and the regional export with its
-// dry run, its refusals and the question before schedule 6 is cleared.
+// dry run, its refusals and the question before schedule 6 is cleared; the
+// batch run exporting each organisation's annual return.
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,70 @@ TEST_F(ReportCli, TheRegionalExportRunsAsTheDialogsOk)
     EXPECT_TRUE(QFile::exists(r.out.trimmed()));
     EXPECT_EQ(SqliteValue(db(), "select count(*) from tSdsRtnsFB6").toInt(), 0);
     EXPECT_EQ(SqliteValue(db(), "select CreditMethodID from tSdsNsrxx").toInt(), 2);
+}
+
+// What xlrd, an independent reader, finds on the main table of an .xls: the
+// taxpayer's name (row 3) and line 1 and line 25 of column D.
+QString xlsMainTable(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, xlrd\n"
+                            "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                            "print(s.cell_value(2, 0).strip(), s.cell_value(5, 3), s.cell_value(29, 3), sep='|')\n"),
+             file});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError());
+}
+
+TEST(ReportBatch, ExportsTheAnnualReturnOfEachOrganisationAndGoesOnPastAFailure)
+{
+    QTemporaryDir home;
+    auto ok = [&](const QStringList& args) {
+        const CliResult r = RunCli(home.path(), args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        return r.out.trimmed();
+    };
+    ok({"init"});
+    for (const char* code : {"A01", "B01"}) {
+        const QString org = ok({"org", "add", "--code", code, "--name", QStringLiteral("企业") + code});
+        const QString r = ok({"return", "open", "--org", org, "--type", "1", "--year", "2010"});
+        ok({"item", "save", "--org", org, "--return", r, "--item", "01-201", "2:2=1000000"});
+        ok({"item", "save", "--org", org, "--return", r, "--item", "02-201", "2:2=800000"});
+    }
+    const QString out = QDir(home.path()).filePath("out");
+
+    CliResult r = RunCli(home.path(), {"batch", "--year", "2010", "--export", out, "--format", "xls"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    QVector<QStringList> rows = r.rows();
+    ASSERT_EQ(rows.size(), 4) << r.out.toStdString();
+    for (int i : {1, 2}) {
+        const QString code = rows[i][0];
+        const QString file = rows[i][8];
+        EXPECT_EQ(file, QDir(out).filePath(code + "_2010年度企业所得税纳税申报表.xls"));
+        // Each file holds its own organisation, with the figures of the return.
+        EXPECT_EQ(xlsMainTable(file), "纳税人名称：企业" + code + "|1000000.0|200000.0");
+    }
+
+    // PDF, drawn on the batch's worker threads.
+    r = RunCli(home.path(), {"batch", "--year", "2010", "--orgs", "B01", "--export", out, "--format", "pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile pdf(QDir(out).filePath("B01_2010年度企业所得税纳税申报表.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+
+    // A folder that cannot be made fails each organisation in its line; the run goes on and exits 1.
+    QFile blocker(QDir(home.path()).filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    r = RunCli(home.path(), {"batch", "--year", "2010", "--export", blocker.fileName() + "/x", "--format", "xlsx"});
+    EXPECT_EQ(r.exitCode, 1);
+    rows = r.rows();
+    ASSERT_EQ(rows.size(), 4) << r.out.toStdString();
+    EXPECT_TRUE(rows[1][8].startsWith("失败：无法创建导出文件夹")) << rows[1][8].toStdString();
+    EXPECT_TRUE(rows[2][8].startsWith("失败：")) << rows[2][8].toStdString();
+    EXPECT_EQ(rows[3][8], "失败2个");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 #include "host/sessvar.h"
+#include "print/returnexport.h"
 #include "print/workbookprinter.h"
 #include "report/output0574.h"
 #include "report/rptdata.h"
@@ -106,19 +107,9 @@ int cmdReportExport(Args& a, QTextStream& out)
     const ReportReturn r = reportReturn(org, rtns);
     for (const QString& notice : ExportStartNotices(r.rtnsId))
         warn(notice);
-    Workbook book;
-    bool warnings = false;
-    loadReport(book, r, warnings);
-    if (warnings)
-        throw Failure(QStringLiteral("报表未导出：上面的表未能完整加载。"));
-    try {
-        if (*format == ReportFormat::Pdf)
-            print::WriteWorkbookPdf(book, file);
-        else
-            ExportWorkbook(book, file, *format);
-    } catch (const SheetError& e) {
-        throw Failure(QStringLiteral("报表未能写入 %1：%2").arg(file, e.message()));
-    }
+    const print::ReturnExportResult done = print::ExportReturnFile(r, file, *format);
+    if (!done.written)
+        throw Failure(done.message);
     out << QFileInfo(file).absoluteFilePath() << '\n';
     return 0;
 }
@@ -189,6 +180,13 @@ std::unique_ptr<QCoreApplication> guiApplication(int& argc, char** argv)
 }
 
 const CliAppFactory g1(QStringLiteral("report export"), guiApplication);
+// The batch run draws only when it exports PDF.
+const CliAppFactory g2(QStringLiteral("batch"), [](int& argc, char** argv) -> std::unique_ptr<QCoreApplication> {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--format") == 0 && qstrcmp(argv[i + 1], "pdf") == 0)
+            return guiApplication(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
+});
 
 const CliCommand c1(QStringLiteral("report show"), QStringLiteral("report show --org ID --return R [--sheet N]"),
                     QStringLiteral("writes a return into its declaration workbook and prints every cell shown"),
