@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
+#include <cmath>
 #include <functional>
 
 namespace sds {
@@ -241,6 +242,7 @@ public:
             const int row = kInvestBase + ++k;
             book_.SetRowHidden(row, false);
             book_.SetTextSRC(kSheetFB11, row, 2, q.TextField(QStringLiteral("InvestCopName")));
+            fitRowToText(row, 2);
             for (int i = 0; i < n; ++i)
                 book_.SetNumberSRC(kSheetFB11, row, 3 + i, number(q.FieldByName(QString::fromLatin1(kInvestFields[i]))));
         }
@@ -300,10 +302,28 @@ private:
             if (k > kShownCreditRows)
                 book_.SetRowHidden(row, false);
             book_.SetTextSRC(kSheetFB6, row, 2, q.TextField(QStringLiteral("NationName")));
+            fitRowToText(row, 2);
             for (int i = 0; i < n; ++i)
                 book_.SetNumberSRC(kSheetFB6, row, 3 + i, number(q.FieldByName(QString::fromLatin1(kOverseasFields[i]))));
         }
         mergeWithText(base + 1, 1, base + std::max(kShownCreditRows, count), 1, caption);
+    }
+
+    // A name longer than its wrapping cell on the current sheet takes as
+    // many lines as it needs: its row grows, never shrinks (a CJK character
+    // is 12 pixels wide against a digit's 7; a line is 18 pixels).
+    void fitRowToText(int row, int col)
+    {
+        if (!book_.FormatRC(row, col).wordWrap)
+            return;
+        double chars = 0;
+        for (QChar c : book_.TextRC(row, col))
+            chars += c.unicode() >= 0x2E80 ? 12.0 / 7.0 : 1.0;
+        const double room = std::max(1.0, book_.ColWidth(col) / 256.0 - 1);
+        const int lines = std::max(1, int(std::ceil(chars / room)));
+        const int twips = (lines * 18 + 6) * 15;
+        if (lines > 1 && twips > book_.RowHeight(row))
+            book_.SetRowHeight(row, row, twips, false);
     }
 
     // The range takes the format of its first cell, merged and centred, and

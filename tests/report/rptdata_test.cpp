@@ -198,6 +198,7 @@ TEST_P(ReportLoad, InvesteesAndTheLossSupplementGoToSchedule11)
     const int r = openAnnual(2010);
     addInvestee(r, QStringLiteral("甲公司"), 100);
     addInvestee(r, QStringLiteral("乙公司"), 200);
+    addInvestee(r, QStringLiteral("宁波东钱湖旅游开发有限公司"), 300);
     // The supplement holds the five years before the return's.
     sql(QStringLiteral("update tSdsRtnsFB11BCZL set HisCarryedOver = HisYear, ThisCoverAmount = 10, ThereAfterToCover = HisYear - 2000 "
                        "where RtnsID = %1").arg(r));
@@ -205,8 +206,11 @@ TEST_P(ReportLoad, InvesteesAndTheLossSupplementGoToSchedule11)
     Workbook book;
     load(book, r);
     book.SetSheet(12);
-    EXPECT_FALSE(book.RowHidden(9));
-    EXPECT_TRUE(book.RowHidden(10));
+    EXPECT_FALSE(book.RowHidden(10));
+    EXPECT_TRUE(book.RowHidden(11));
+    // A name longer than its column wraps onto the lines it needs; a short one keeps its row.
+    EXPECT_EQ(book.RowHeight(9), book.RowHeight(11));
+    EXPECT_GE(book.RowHeight(10), 2 * book.RowHeight(11));
     EXPECT_EQ(book.TextSRC(12, 9, 2), QStringLiteral("乙公司"));
     EXPECT_DOUBLE_EQ(book.NumberSRC(12, 9, 17), 217);
     EXPECT_EQ(book.TextSRC(12, 61, 3), QStringLiteral("2005"));
