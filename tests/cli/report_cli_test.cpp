@@ -81,6 +81,11 @@ TEST_F(ReportCli, ExportsEachFormatAndRefusesAnUnknownOne)
     }
     EXPECT_EQ(run({"report", "export", "--out", QDir(dir.path()).filePath("r.txt")}).exitCode, 2);
     EXPECT_EQ(run({"report", "export", "--out", "x.xls", "--format", "doc"}).exitCode, 2);
+    // A file that cannot be written: a message for the user, exit 1.
+    const QString blocked = QDir(dir.path()).filePath("r.xls") + "/r.pdf";
+    const CliResult failed = run({"report", "export", "--out", blocked});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains("报表未能写入")) << failed.err.toStdString();
 }
 
 TEST_F(ReportCli, TheRegionalExportRunsAsTheDialogsOk)
