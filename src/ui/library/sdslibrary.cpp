@@ -11,6 +11,7 @@
 #include "host/debuglog.h"
 #include "ui/library/launchers.h"
 #include "host/uapp.h"
+#include "ui/report/frmsdsrpt.h"
 #include "ui/start/frmsdsstart.h"
 #include "ui/schedules/launch.h"
 
@@ -92,4 +93,20 @@ SDS_EXPORT QWidget* ShowSdsInvestmentForm(QApplication* AOwner, TFormFreeCallBac
 {
     adopt(AOwner);
     return LaunchSchedule(ScheduleForm::Investment, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsRptForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    // The report viewer, a child window of the host; nothing it raises
+    // reaches the host.
+    try {
+        auto* form = new TFrmSdsRpt(TfrmBase::HostMainWindow());
+        form->FrmFreeCallBack = FrmFreeCallBack;
+        form->ShowAsChildWindow();
+        return form;
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("ShowSdsRptForm: ") + QString::fromUtf8(e.what()));
+        return nullptr;
+    }
 }
