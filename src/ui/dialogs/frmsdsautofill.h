@@ -71,7 +71,9 @@ public:
     void InitThread();
     bool busy() const { return busy_; }
     // The fill's outcome, once finished.
-    const AutoFillResult& result() const { return result_; }
+    const AutoFillResult& fillResult() const { return result_; }
+    // Ignored while the fill runs.
+    void reject() override;
 
     void imgExitClick();
     void imgDemoClick();
@@ -81,7 +83,6 @@ protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

@@ -218,6 +218,8 @@ TfrmSdsHSNav::TfrmSdsHSNav(QWidget* owner)
     // first reload follows from the timer.
     InitLabelButtons();
     loadImages();
+    ShowSdsSQ();
+    ShowSdsZt();
     SetNavWindow(this);
     tmr1->start();
 }
@@ -791,14 +793,19 @@ void TfrmSdsHSNav::imgUpdateClick()
 
 void TfrmSdsHSNav::imgSQClick()
 {
-    Busy busy(this);
-    const int type = SwitchPeriod(this);
-    if (endBusy() || type == 0)
+    int type = 0;
+    {
+        Busy busy(this);
+        type = SwitchPeriod(this);
+        if (endBusy())
+            return;
+    }
+    if (type == 0)
         return;
     if (type == 1)
         tmr1->start();
     else
-        close();
+        close(); // the other kind of return has its own navigator
 }
 
 void TfrmSdsHSNav::imgZTClick()

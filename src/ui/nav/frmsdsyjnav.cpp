@@ -108,7 +108,7 @@ TfrmSdsYJNav::TfrmSdsYJNav(QWidget* owner)
     new NavHover(imgSQ, nullptr, lblSQ, [this] { imgSQClick(); });
     new NavHover(imgZT, nullptr, lblZT, [this] { imgZTClick(); });
     for (QLabel* l : {lblData, lblRpt})
-        l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        l->setAlignment(Qt::AlignCenter);
 
     tmr1 = new QTimer(this);
     tmr1->setObjectName(QStringLiteral("tmr1"));
@@ -167,8 +167,9 @@ void TfrmSdsYJNav::layoutForm()
     imgData->setGeometry(mid - 40 - 180, top, 180, 70);
     imgArrow->setGeometry(mid - 20, top + 25, 40, 20);
     imgRpt->setGeometry(mid + 40, top, 180, 70);
-    lblData->setGeometry(imgData->x() + 60, top, 116, 62);
-    lblRpt->setGeometry(imgRpt->x() + 60, top, 116, 62);
+    // The captions right of the pictures' icons.
+    lblData->setGeometry(imgData->x() + 56, top, 120, 70);
+    lblRpt->setGeometry(imgRpt->x() + 56, top, 120, 70);
     CalcButtonPos();
 }
 
@@ -275,14 +276,19 @@ void TfrmSdsYJNav::imgUpdateClick()
 
 void TfrmSdsYJNav::imgSQClick()
 {
-    Busy busy(this);
-    const int type = SwitchPeriod(this);
-    if (endBusy() || type == 0)
+    int type = 0;
+    {
+        Busy busy(this);
+        type = SwitchPeriod(this);
+        if (endBusy())
+            return;
+    }
+    if (type == 0)
         return;
     if (type != 1)
         tmr1->start();
     else
-        close();
+        close(); // the other kind of return has its own navigator
 }
 
 void TfrmSdsYJNav::imgZTClick()
