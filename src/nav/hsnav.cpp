@@ -1,10 +1,12 @@
 #include "nav/hsnav.h"
 
 #include "core/textutil.h"
+#include "engine/calcsql.h"
 #include "engine/animation.h"
 #include "host/debuglog.h"
 #include "host/pool.h"
 #include "host/sessvar.h"
+#include "store/connection.h"
 #include "store/query.h"
 
 #include <QHash>
@@ -42,7 +44,8 @@ NavItemValue readValue(TIEqDm& dm, const QString& code, const QStringList& state
     v.visible = true;
     v.hasSecond = twoValues && statements.size() >= 2;
     Query& q = dm.PubQry();
-    try {
+    // A failing statement must not end the caller's transaction (PostgreSQL).
+    calc::RunAsUnit(dm, QStringLiteral("figure of item ") + code, [&] {
         for (int i = 0; i < statements.size(); ++i) {
             q.Close();
             q.add(ReplacePlaceholder(statements[i], QStringLiteral("@RtnsID"), rtns));
@@ -58,9 +61,7 @@ NavItemValue readValue(TIEqDm& dm, const QString& code, const QStringList& state
                 v.second = q.MoneyField(QStringLiteral("MValue"));
             }
         }
-    } catch (const std::exception& e) {
-        DebugLog(QStringLiteral("figure of item %1 failed: %2").arg(code, QString::fromUtf8(e.what())));
-    }
+    }, calc::Writes::One);
     v.first = round2(v.first);
     v.second = round2(v.second);
     return v;
@@ -70,26 +71,44 @@ NavItemValue readValue(TIEqDm& dm, const QString& code, const QStringList& state
 
 void HsNavModel::Reload()
 {
-    InitLabelButtons();
-    CalcItemOverCount();
+    // One transaction: the items, their values and the counts are read from
+    // one state of the return (and the store is locked once, not per read).
+    try {
+        DmLease dm = DmLease::org();
+        Transaction tx(dm->ADOConnectionEq());
+        loadItems(*dm);
+        CalcItemOverCount();
+        tx.commit();
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("navigator reload failed: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void HsNavModel::InitLabelButtons()
+{
+    try {
+        DmLease dm = DmLease::org();
+        loadItems(*dm);
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("navigator items failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void HsNavModel::loadItems(TIEqDm& dm)
 {
     for (int& n : showNum_)
         n = 0;
     const QString rtns = QString::number(CurRtnsID());
     QSet<QString> seen;
     try {
-        DmLease dm = DmLease::org();
-        Query& q = dm->PubQry();
+        Query& q = dm.PubQry();
         q.Close();
         q.add(QStringLiteral(" select ItemCode, ItemName, PreItemCode, IsShow, IsOver from tSdsReturnsItem "));
         q.add(QStringLiteral(" where RtnsTypeID = 1 and ItemType = 2 and RtnsID = %1 ").arg(rtns));
         q.add(QStringLiteral(" order by ItemOrder, ItemCode "));
         DebugLog(q.text());
         q.Open();
-        const MemTable rows = q.rows();
+        const MemTable& rows = q.rows(); // read before the query is used again
         for (int i = 0; i < rows.recordCount(); ++i) {
             const int tile = NavTileOf(rows.value(i, QStringLiteral("PreItemCode")).toString().trimmed());
             if (tile < 0)
@@ -118,8 +137,13 @@ void HsNavModel::InitLabelButtons()
                 if (!seen.contains(n.code))
                     n.visible = false;
 
-        // CreateShowMItemValue: the value of each done item.
-        const QHash<QString, QStringList> figures = figureStatements(*dm);
+        // CreateShowMItemValue: the value of each done item. The figure
+        // statements are template data: read once per organisation.
+        if (figuresOrg_ != GetOrgID()) {
+            figures_ = figureStatements(dm);
+            figuresOrg_ = GetOrgID();
+        }
+        const QHash<QString, QStringList>& figures = figures_;
         for (QVector<NavItem>& list : tiles_) {
             for (NavItem& n : list) {
                 if (!n.done || !seen.contains(n.code)) {
@@ -136,7 +160,7 @@ void HsNavModel::InitLabelButtons()
                 const QStringList statements = figures.value(n.code);
                 if (statements.isEmpty())
                     continue;
-                n.value = readValue(*dm, n.code, statements, rtns);
+                n.value = readValue(dm, n.code, statements, rtns);
             }
         }
     } catch (const std::exception& e) {

@@ -11,9 +11,12 @@
 // read shows the value read so far (0 when none).
 #include "core/money.h"
 #include "engine/completion.h"
+#include "host/pool.h"
 #include "nav/tiles.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -58,8 +61,12 @@ public:
     const NavItem* find(const QString& code) const;
 
 private:
+    void loadItems(TIEqDm& dm);
+
     QVector<NavItem> tiles_[kNavTileCount];
     int showNum_[kNavTileCount] = {};
+    QHash<QString, QStringList> figures_; // tSdsMItemShowSQL by item code
+    int figuresOrg_ = -1;
 };
 
 // lblSQ: the return year followed by "年".

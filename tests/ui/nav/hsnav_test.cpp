@@ -128,6 +128,29 @@ TEST_F(HsNavForm, ALedgerOrganisationIsFilledBehindTheDialogOnce)
     EXPECT_FALSE(again.seen);
 }
 
+TEST_F(HsNavForm, ClosedDuringTheFillTheNavigatorGoesOnceTheFillHasEnded)
+{
+    SetSessText(QString::fromLatin1(sv::OrgType), QStringLiteral("1"));
+    int freed = 0;
+    static int* counter = nullptr;
+    counter = &freed;
+    OnModal fill("frmSdsAutoFill", [&](QWidget* w) {
+        auto* d = static_cast<TfrmSdsAutoFill*>(w);
+        nav_->close(); // as the host's "cmd:close" does
+        EXPECT_FALSE(nav_.isNull());
+        EXPECT_EQ(freed, 1) << "the host learns of the close at once";
+        WaitFor([&] { return !d->busy(); });
+        d->imgExitClick();
+    });
+    nav_ = new TfrmSdsHSNav(TfrmBase::HostMainWindow());
+    nav_->FrmFreeCallBack = [](quint32) { ++*counter; };
+    nav_->ShowAsChildWindow();
+    EXPECT_TRUE(WaitForDeletion(nav_.data()));
+    EXPECT_TRUE(fill.seen);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(number(QStringLiteral("select IsInit from tSdsReturns where RtnsID = %1").arg(rtns_)), -1) << "the fill landed";
+}
+
 TEST_F(HsNavForm, AnOrganisationOutsideTheLedgerGetsItsModulesOnly)
 {
     SetSessText(QString::fromLatin1(sv::OrgType), QStringLiteral("0"));
