@@ -246,64 +246,62 @@ void AutoFill::CalcFillItemCount(TIEqDm& dm)
     TotalFillCount = keys + accounts + 6 + sums;
 }
 
-bool AutoFill::FillByLikeKey(TIEqDm& dm)
+void AutoFill::eachCandidate(TIEqDm& dm, int set, const QString& what, const std::function<void(const MemTable&, int)>& fill)
 {
     const int start = CompleteFillCount;
     MemTable cells;
     try {
-        cells = candidateRows(dm, CellSet::Keys);
+        cells = candidateRows(dm, CellSet(set));
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("reading the key cells"), e);
+        logFailure(QStringLiteral("reading the ") + what, e);
     }
-    const LedgerSums& sums = ledger(dm);
     for (int i = 0; i < cells.recordCount(); ++i) {
+        fill(cells, i);
+        DoProgress(1);
+    }
+    finishStep(start, cells.recordCount());
+}
+
+bool AutoFill::FillByLikeKey(TIEqDm& dm)
+{
+    const LedgerSums& sums = ledger(dm);
+    eachCandidate(dm, int(CellSet::Keys), QStringLiteral("key cells"), [&](const MemTable& cells, int i) {
         const QString item = text(cells, i, "ItemCode");
         const QString row = text(cells, i, "CRow");
         const QString col = text(cells, i, "CCol");
         const QString dc = text(cells, i, "AccDC");
-        if (!item.isEmpty() && !row.isEmpty() && !col.isEmpty() && !dc.isEmpty()) {
-            const NameKeys keys = NameKeys::Parse(cells.value(i, QStringLiteral("YesAndKey")).toString(),
-                                                  cells.value(i, QStringLiteral("YesOrKey")).toString(),
-                                                  cells.value(i, QStringLiteral("NotAndKey")).toString(),
-                                                  cells.value(i, QStringLiteral("NotOrKey")).toString());
-            const Money amount = sums.ByKeys(keys, dc);
-            if (!amount.isZero()) {
-                WriteCellValue(dm, item, row.toInt(), col.toInt(), amount);
-                filled(item);
-            }
+        if (item.isEmpty() || row.isEmpty() || col.isEmpty() || dc.isEmpty())
+            return;
+        const NameKeys keys = NameKeys::Parse(cells.value(i, QStringLiteral("YesAndKey")).toString(),
+                                              cells.value(i, QStringLiteral("YesOrKey")).toString(),
+                                              cells.value(i, QStringLiteral("NotAndKey")).toString(),
+                                              cells.value(i, QStringLiteral("NotOrKey")).toString());
+        const Money amount = sums.ByKeys(keys, dc);
+        if (!amount.isZero()) {
+            WriteCellValue(dm, item, row.toInt(), col.toInt(), amount);
+            filled(item);
         }
-        DoProgress(1);
-    }
-    finishStep(start, cells.recordCount());
+    });
     return true;
 }
 
 bool AutoFill::FillByAccItem1v1(TIEqDm& dm)
 {
-    const int start = CompleteFillCount;
-    MemTable cells;
-    try {
-        cells = candidateRows(dm, CellSet::Accounts);
-    } catch (const std::exception& e) {
-        logFailure(QStringLiteral("reading the account cells"), e);
-    }
     const LedgerSums& sums = ledger(dm);
-    for (int i = 0; i < cells.recordCount(); ++i) {
+    eachCandidate(dm, int(CellSet::Accounts), QStringLiteral("account cells"), [&](const MemTable& cells, int i) {
         const QString item = text(cells, i, "ItemCode");
         const QString row = text(cells, i, "CRow");
         const QString col = text(cells, i, "CCol");
         const QString dc = text(cells, i, "AccDC");
         const QString acc = text(cells, i, "AccCode");
-        if (!item.isEmpty() && !row.isEmpty() && !col.isEmpty() && !dc.isEmpty() && !acc.isEmpty()) {
-            const Money amount = sums.ByStdCode(acc, dc);
-            if (!amount.isZero()) {
-                WriteCellValue(dm, item, row.toInt(), col.toInt(), amount);
-                filled(item);
-            }
+        if (item.isEmpty() || row.isEmpty() || col.isEmpty() || dc.isEmpty() || acc.isEmpty())
+            return;
+        const Money amount = sums.ByStdCode(acc, dc);
+        if (!amount.isZero()) {
+            WriteCellValue(dm, item, row.toInt(), col.toInt(), amount);
+            filled(item);
         }
-        DoProgress(1);
-    }
-    finishStep(start, cells.recordCount());
+    });
     return true;
 }
 
@@ -459,40 +457,30 @@ bool AutoFill::TakeDiffFromChildren(TIEqDm& dm, const QString& sumItem, Money e)
 
 bool AutoFill::ReCalcSumItem(TIEqDm& dm)
 {
-    const int start = CompleteFillCount;
-    MemTable cells;
-    try {
-        cells = candidateRows(dm, CellSet::Sums);
-    } catch (const std::exception& e) {
-        logFailure(QStringLiteral("reading the sum cells"), e);
-    }
     const LedgerSums& sums = ledger(dm);
-    for (int i = 0; i < cells.recordCount(); ++i) {
+    eachCandidate(dm, int(CellSet::Sums), QStringLiteral("sum cells"), [&](const MemTable& cells, int i) {
         const QString item = text(cells, i, "RowItem");
         const QString acc = text(cells, i, "AccCode");
         const QString dc = text(cells, i, "AccDC");
         const Money l = item.isEmpty() || acc.isEmpty() || dc.isEmpty() ? Money() : sums.ByStdCode(acc, dc);
-        if (!l.isZero()) {
-            Money s;
-            try {
-                for (const ChildCell& c : childCells(dm, item, false))
-                    s += c.value;
-            } catch (const DbError& e) {
-                logFailure(QStringLiteral("reading the children of ") + item, e);
-                DoProgress(1);
-                continue;
-            }
-            bool done = false;
-            if (l > s)
-                done = AddDiffToChild(dm, item, l - s);
-            else if (l < s)
-                done = TakeDiffFromChildren(dm, item, s - l);
-            if (done)
-                filled(item);
+        if (l.isZero())
+            return;
+        Money s;
+        try {
+            for (const ChildCell& c : childCells(dm, item, false))
+                s += c.value;
+        } catch (const DbError& e) {
+            logFailure(QStringLiteral("reading the children of ") + item, e);
+            return;
         }
-        DoProgress(1);
-    }
-    finishStep(start, cells.recordCount());
+        bool done = false;
+        if (l > s)
+            done = AddDiffToChild(dm, item, l - s);
+        else if (l < s)
+            done = TakeDiffFromChildren(dm, item, s - l);
+        if (done)
+            filled(item);
+    });
     return true;
 }
 

@@ -26,6 +26,7 @@
 // for the deduction item; every part is counted exactly once, also when a
 // step ends early, so that the count reaches the total.
 #include "autofill/ledgersums.h"
+#include "core/memtable.h"
 #include "core/money.h"
 #include "host/pool.h"
 
@@ -106,6 +107,9 @@ private:
     void DoProgress(int n);
     // Counts what is left of a step's parts when it ends early.
     void finishStep(int startedAt, int parts);
+    // Runs `fill` on each candidate cell of a set, a part of progress each;
+    // a set that cannot be read counts as empty.
+    void eachCandidate(TIEqDm& dm, int set, const QString& what, const std::function<void(const MemTable&, int)>& fill);
     void filled(const QString& itemCode);
     const LedgerSums& ledger(TIEqDm& dm);
     QVector<ChildCell> childCells(TIEqDm& dm, const QString& sumItem, bool valueItemsOnly);

@@ -1,45 +1,73 @@
 #pragma once
-// Helpers of the widget tests (they use widgets: widget tests only): a
-// stand-in for the host's main window that records the host commands the
-// screens send it, a wait that keeps events running, and an answer to a
-// modal dialog, which runs its own loop.
-#include "host/hostcommand.h"
+// Helpers of the widget tests (they use widgets: widget tests only): the
+// host's main window shown and published as "MainHandle", a fixture with a
+// home, an organisation of the test templates and its annual return of 2023,
+// a wait that keeps events running, and an answer to a modal dialog, which
+// runs its own loop.
+#include "commandhost.h"
+#include "testsupport.h"
+
 #include "host/sessvar.h"
+#include "store/orgs.h"
+#include "store/returns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QMainWindow>
 #include <QPointer>
-#include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace sds::test {
 
-// Its window id is the session's "MainHandle" while it lives.
-class CommandHost : public QMainWindow {
+// The host window in its work-area size; its window id is the session's
+// "MainHandle" while it lives.
+class ShownHost : public CommandHost {
 public:
-    CommandHost()
+    ShownHost()
     {
         setCentralWidget(new QWidget(this));
         resize(1180, 760);
         show();
         SetSessText(QString::fromLatin1(sv::MainHandle), QString::number(winId()));
     }
-    ~CommandHost() override { SetSessText(QString::fromLatin1(sv::MainHandle), QString()); }
+    ~ShownHost() override { SetSessText(QString::fromLatin1(sv::MainHandle), QString()); }
+};
 
-    QStringList commands;
-
+// A fresh home with one organisation and its annual return of 2023 made
+// current, the host window, and message boxes answered and logged.
+class ScreenTest : public ::testing::Test {
 protected:
-    bool event(QEvent* e) override
+    void SetUp() override
     {
-        if (e->type() == HostCommandEvent::EventType) {
-            commands << static_cast<HostCommandEvent*>(e)->command();
-            return true;
-        }
-        return QMainWindow::event(e);
+        home_ = std::make_unique<TempHome>();
+        org_ = home_->addOrg();
+        ReturnCreator rc;
+        rc.InitSdsNsrxx();
+        rc.InitHsqjReturns(2023);
+        rtns_ = CurRtnsID();
+        SetSessText(QString::fromLatin1(sv::OrgType), QString());
+        host_ = std::make_unique<ShownHost>();
+        reply(1);
+        qputenv("SDS_MSGBOX_LOG", home_->file(QStringLiteral("msgbox.log")).toLocal8Bit());
     }
+    void TearDown() override
+    {
+        host_.reset();
+        for (const char* v : {"SDS_MSGBOX_REPLY", "SDS_MSGBOX_LOG"})
+            qunsetenv(v);
+        SetSessText(QString::fromLatin1(sv::OrgType), QString());
+    }
+    static void reply(int answer) { qputenv("SDS_MSGBOX_REPLY", QByteArray::number(answer)); }
+    void exec(const QString& sql) const { SqliteExec(OrgDatabaseFile(org_), sql); }
+    QVariant read(const QString& sql) const { return SqliteValue(OrgDatabaseFile(org_), sql); }
+    int number(const QString& sql) const { return read(sql).toInt(); }
+
+    std::unique_ptr<TempHome> home_;
+    int org_ = 0;
+    int rtns_ = 0;
+    std::unique_ptr<ShownHost> host_;
 };
 
 // Handles events until `done` holds; false after `ms` milliseconds.

@@ -56,6 +56,27 @@ void TfrmSdsDialog::LoadImages()
 {
     LoadPngImage(imgTitle, titlePicture_);
     LoadXkImage(imgClose, QStringLiteral("icon_close"), QStringLiteral("icon_close_over"));
+    if (imgTitleLeft) {
+        LoadPngImage(imgTitleLeft, QStringLiteral("window_left"));
+        LoadPngImage(imgTitleRight, QStringLiteral("window_right"));
+    }
+}
+
+void TfrmSdsDialog::useWindowTitle()
+{
+    const int w = width();
+    const int h = imgTitle->height();
+    imgTitle->setGeometry(5, 0, w - 10, h);
+    imgTitleLeft = makeImage("imgTitleLeft", QRect(0, 0, 5, h));
+    imgTitleRight = makeImage("imgTitleRight", QRect(w - 5, 0, 5, h));
+    MakeDragHandle(imgTitleLeft);
+    MakeDragHandle(imgTitleRight);
+    lblTitle->raise();
+    imgClose->raise();
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xf6, 0xf9, 0xfc));
+    setPalette(pal);
 }
 
 QPushButton* TfrmSdsDialog::makeButton(const QString& caption, const char* name, const QRect& at)

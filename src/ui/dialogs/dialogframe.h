@@ -22,6 +22,9 @@ public:
     TImage* imgTitle;
     QLabel* lblTitle;
     TXkImage* imgClose;
+    // The corners of a window title ("window_left", "window_right"), when used.
+    TImage* imgTitleLeft = nullptr;
+    TImage* imgTitleRight = nullptr;
 
 protected:
     void FormShow() override;
@@ -29,6 +32,9 @@ protected:
     virtual void LoadImages();
     // A button of the dialogs' look ("确定", "取消").
     QPushButton* makeButton(const QString& caption, const char* name, const QRect& at);
+    // The title of the larger dialogs: "window_bg" between its two corner
+    // pictures, on a light background.
+    void useWindowTitle();
     // A picture stretched over `at`.
     TImage* makeImage(const char* name, const QRect& at);
 

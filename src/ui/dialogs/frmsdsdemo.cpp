@@ -14,17 +14,7 @@ TfrmSdsDemo::TfrmSdsDemo(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmSdsDemo"));
     setWindowTitle(QStringLiteral("演示"));
-    imgTitle->setGeometry(5, 0, 792, 34);
-    imgTitleLeft = makeImage("imgTitleLeft", QRect(0, 0, 5, 34));
-    imgTitleRight = makeImage("imgTitleRight", QRect(797, 0, 5, 34));
-    MakeDragHandle(imgTitleLeft);
-    MakeDragHandle(imgTitleRight);
-    lblTitle->raise();
-    imgClose->raise();
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xf6, 0xf9, 0xfc));
-    setPalette(pal);
+    useWindowTitle();
     imgSlide = makeImage("imgSlide", QRect(11, 56, 780, 520));
     imgPrior = makeImage("imgPrior", QRect(20, 296, 40, 40));
     imgNext = makeImage("imgNext", QRect(742, 296, 40, 40));
@@ -40,8 +30,6 @@ TfrmSdsDemo::TfrmSdsDemo(QWidget* owner)
 void TfrmSdsDemo::LoadImages()
 {
     TfrmSdsDialog::LoadImages();
-    LoadPngImage(imgTitleLeft, QStringLiteral("window_left"));
-    LoadPngImage(imgTitleRight, QStringLiteral("window_right"));
     LoadPngImage(imgPrior, QStringLiteral("stop_left"));
     LoadPngImage(imgNext, QStringLiteral("stop_right"));
     ShowSlide(slide_);

@@ -11,8 +11,6 @@ public:
 
     static constexpr int kSlides = 10;
 
-    TImage* imgTitleLeft;
-    TImage* imgTitleRight;
     TImage* imgSlide;
     TImage* imgPrior;
     TImage* imgNext;

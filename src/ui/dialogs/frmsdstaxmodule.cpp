@@ -41,18 +41,11 @@ TfrmSdsTaxModule::TfrmSdsTaxModule(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmSdsTaxModule"));
     setWindowTitle(QStringLiteral("涉税模块管理"));
-    imgTitle->setGeometry(5, 0, 718, 34);
-    imgTitleLeft = makeImage("imgTitleLeft", QRect(0, 0, 5, 34));
-    imgTitleRight = makeImage("imgTitleRight", QRect(723, 0, 5, 34));
-    MakeDragHandle(imgTitleLeft);
-    MakeDragHandle(imgTitleRight);
+    useWindowTitle();
     imgLeftBorder = makeImage("imgLeftBorder", QRect(0, 34, 6, 545));
     imgRightBorder = makeImage("imgRightBorder", QRect(722, 34, 6, 545));
     imgBottomBorder = makeImage("imgBottomBorder", QRect(0, 579, 728, 6));
     imgBottom = makeImage("imgBottom", QRect(0, 585, 728, 42));
-    lblTitle->raise();
-    imgClose->raise();
-    setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
@@ -96,8 +89,6 @@ TfrmSdsTaxModule::TfrmSdsTaxModule(QWidget* owner)
 void TfrmSdsTaxModule::LoadImages()
 {
     TfrmSdsDialog::LoadImages();
-    LoadPngImage(imgTitleLeft, QStringLiteral("window_left"));
-    LoadPngImage(imgTitleRight, QStringLiteral("window_right"));
     LoadPngImage(imgLeftBorder, QStringLiteral("left_bg"));
     LoadPngImage(imgRightBorder, QStringLiteral("right_bg"));
     LoadPngImage(imgBottomBorder, QStringLiteral("bottom_bo_bg"));

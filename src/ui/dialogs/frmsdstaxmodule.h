@@ -17,8 +17,6 @@ class TfrmSdsTaxModule : public TfrmSdsDialog {
 public:
     explicit TfrmSdsTaxModule(QWidget* owner = nullptr);
 
-    TImage* imgTitleLeft;
-    TImage* imgTitleRight;
     TImage* imgLeftBorder;
     TImage* imgRightBorder;
     TImage* imgBottomBorder;

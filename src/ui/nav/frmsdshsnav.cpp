@@ -88,41 +88,12 @@ TfrmSdsHSNav::TfrmSdsHSNav(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmSdsHSNav"));
     setWindowTitle(QStringLiteral("所得税汇算清缴"));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    resize(1180, 700);
-
-    auto image = [this](const char* name) {
-        auto* i = new TImage(this);
-        i->setObjectName(QString::fromLatin1(name));
-        i->Stretch = true;
-        return i;
-    };
-    auto xk = [this](const char* name) {
-        auto* i = new TXkImage(this);
-        i->setObjectName(QString::fromLatin1(name));
-        i->Stretch = true;
-        return i;
-    };
     const QColor text(0x1f, 0x2d, 0x3d);
 
     // The frame first, so that the left panel's pictures stay above it.
     imgMain = image("imgMain");
     imgTip = image("imgTip");
-    lblTipTitle = MakeNavLabel(this, QStringLiteral("年度纳税申报项目"), 15, true, QColor(0x1f, 0x4e, 0x7d), "lblTipTitle");
-    lblZTTitle = MakeNavLabel(this, QStringLiteral("账套："), 12, false, text, "lblZTTitle");
-    lblZT = MakeNavLabel(this, QString(), 12, true, kNavBrown, "lblZT");
-    imgZT = xk("imgZT");
-    imgZT->Stretch = false;
-    imgZT->Center = true;
-    lblSQTitle = MakeNavLabel(this, QStringLiteral("所属年度："), 12, false, text, "lblSQTitle");
-    lblSQ = MakeNavLabel(this, QString(), 12, true, kNavBrown, "lblSQ");
-    imgSQ = xk("imgSQ");
-    imgSQ->Stretch = false;
-    imgSQ->Center = true;
+    createTitleStrip(QStringLiteral("年度纳税申报项目"), QStringLiteral("所属年度："));
     rzlnH1 = line(this, "rzlnH1");
     rzlnH2 = line(this, "rzlnH2");
     rzlnH3 = line(this, "rzlnH3");
@@ -143,16 +114,8 @@ TfrmSdsHSNav::TfrmSdsHSNav(QWidget* owner)
     // Left panel.
     imgLeftBg = image("imgLeftBg");
     img6 = image("img6");
-    lblNavTitle = MakeNavLabel(this, QStringLiteral("所得税汇算清缴"), 16, true, QColor(0x1f, 0x4e, 0x7d), "lblNavTitle");
-    imgTaxDataBg = image("imgTaxDataBg");
-    lblTotalProfitTitle = MakeNavLabel(this, QStringLiteral("利润总额："), 12, false, text, "lblTotalProfitTitle");
-    lblTotalProfit = MakeNavLabel(this, QString(), 16, true, kNavBrown, "lblTotalProfit");
-    lblTaxAbleIncomeTitle = MakeNavLabel(this, QStringLiteral("本期应纳税所得额："), 12, false, text, "lblTaxAbleIncomeTitle");
-    lblTaxAbleIncome = MakeNavLabel(this, QString(), 16, true, kNavBrown, "lblTaxAbleIncome");
-    lblPayableAmountTitle = MakeNavLabel(this, QStringLiteral("本年应补(退)的所得税额："), 12, false, text, "lblPayableAmountTitle");
-    lblPayableAmount = MakeNavLabel(this, QString(), 16, true, kNavBrown, "lblPayableAmount");
-    for (QLabel* l : {lblTotalProfit, lblTaxAbleIncome, lblPayableAmount})
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    createLeftPanel(QStringLiteral("所得税汇算清缴"), QStringLiteral("利润总额："), QStringLiteral("本期应纳税所得额："),
+                    QStringLiteral("本年应补(退)的所得税额："));
     imgWorkNote = image("imgWorkNote");
     lblWorkNote = MakeNavLabel(this, QStringLiteral("填写进度"), 12, true, Qt::white, "lblWorkNote");
     lblLastItemName = MakeNavLabel(this, QStringLiteral("上次填写了"), 12, false, text, "lblLastItemName");
@@ -173,46 +136,20 @@ TfrmSdsHSNav::TfrmSdsHSNav(QWidget* owner)
     for (QLabel* l : {lblLastItemName, lblLastItem, lblNotOver, lblRemainItemCount})
         l->hide();
 
-    imgViewRpt = xk("imgViewRpt");
+    imgViewRpt = picture("imgViewRpt");
     lblViewRpt = MakeNavLabel(this, QStringLiteral("生成申报表"), 14, true, Qt::white, "lblViewRpt");
     lblViewRpt->setAlignment(Qt::AlignCenter);
-    imgModule = xk("imgModule");
+    imgModule = picture("imgModule");
     imgModuleIcon = image("imgModuleIcon");
     lblModule = MakeNavLabel(this, QStringLiteral("涉税模块"), 12, false, text, "lblModule");
-    imgHisRpt = xk("imgHisRpt");
-    imgHisRptIcon = image("imgHisRptIcon");
-    lblHisRpt = MakeNavLabel(this, QStringLiteral("历史报表"), 12, false, text, "lblHisRpt");
-    imgOtherSet = xk("imgOtherSet");
-    imgOtherSetIcon = image("imgOtherSetIcon");
-    lblOtherSet = MakeNavLabel(this, QStringLiteral("其他功能"), 12, false, text, "lblOtherSet");
-    imgCwbb = xk("imgCwbb");
-    imgCwbbIcon = image("imgCwbbIcon");
-    lblCwbb = MakeNavLabel(this, QStringLiteral("财务报表"), 12, false, text, "lblCwbb");
-    imgClose = xk("imgClose");
-    lblClose = MakeNavLabel(this, QStringLiteral("关   闭"), 12, false, text, "lblClose");
-    imgUpdate = image("imgUpdate");
-    lblUpdate = MakeNavLabel(this, QStringLiteral("在线升级"), 12, false, QColor(0x2f, 0x6f, 0xb0), "lblUpdate");
-    imgBottom = image("imgBottom");
-    pmOtherSet = BuildOtherSetMenu(this, true);
+    imgClose = picture("imgClose");
 
     ilItem[0] = itemPicture(false);
     ilItem[1] = itemPicture(true);
 
     new NavHover(imgModule, imgModuleIcon, lblModule, [this] { imgModuleClick(); });
-    new NavHover(imgHisRpt, imgHisRptIcon, lblHisRpt, [this] { imgHisRptClick(); });
-    new NavHover(imgOtherSet, imgOtherSetIcon, lblOtherSet, [this] { imgOtherSetClick(); });
-    new NavHover(imgCwbb, imgCwbbIcon, lblCwbb, [this] { imgCwbbClick(); });
     new NavHover(imgClose, nullptr, lblClose, [this] { imgCloseClick(); });
-    new NavHover(imgViewRpt, nullptr, lblViewRpt, [this] { imgViewRptClick(); });
-    new NavHover(imgUpdate, lblUpdate, [this] { imgUpdateClick(); }, true);
-    new NavHover(imgSQ, nullptr, lblSQ, [this] { imgSQClick(); });
-    new NavHover(imgZT, nullptr, lblZT, [this] { imgZTClick(); });
-
-    tmr1 = new QTimer(this);
-    tmr1->setObjectName(QStringLiteral("tmr1"));
-    tmr1->setInterval(100);
-    tmr1->setSingleShot(true);
-    connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+    new NavHover(imgViewRpt, nullptr, lblViewRpt, [this] { showReport(); });
 
     // FormCreate: the buttons, the pictures, the notices' target; the
     // first reload follows from the timer.
@@ -233,24 +170,17 @@ TfrmSdsHSNav::~TfrmSdsHSNav()
 
 void TfrmSdsHSNav::loadImages()
 {
+    loadSharedImages();
     LoadPngImage(imgLeftBg, QStringLiteral("sds_left_bg"));
-    LoadPngImage(imgTaxDataBg, QStringLiteral("hsqj_sz"));
     LoadPngImage(imgWorkNote, QStringLiteral("hsqj_bt"));
     LoadPngImage(img6, QStringLiteral("line_xx"));
     for (TImage* strip : imgbgRpt)
         LoadBmpImage(strip, QStringLiteral("hsqj_fb"));
     LoadBmpImage(imgTip, QStringLiteral("hsqj_right"));
-    for (TXkImage* b : {imgModule, imgHisRpt, imgOtherSet, imgClose, imgCwbb})
+    for (TXkImage* b : {imgModule, imgClose})
         LoadXkImage(b, QStringLiteral("hsqj_an"), QStringLiteral("hsqj_an_over"));
     LoadPngImage(imgModuleIcon, QStringLiteral("icon12"));
-    LoadPngImage(imgHisRptIcon, QStringLiteral("icon13"));
-    LoadPngImage(imgOtherSetIcon, QStringLiteral("icon14"));
-    LoadPngImage(imgCwbbIcon, QStringLiteral("icon18"));
     LoadXkImage(imgViewRpt, QStringLiteral("Green_menu"), QStringLiteral("Green_menu_over"));
-    LoadPngImage(imgUpdate, QStringLiteral("icon_up"));
-    LoadXkImage(imgZT, QStringLiteral("qh_up"), QStringLiteral("qh_down"));
-    LoadXkImage(imgSQ, QStringLiteral("qh_up"), QStringLiteral("qh_down"));
-    LoadPngImage(imgBottom, QStringLiteral("bottom_bg"));
 }
 
 void TfrmSdsHSNav::layoutLeftPanel()
@@ -260,16 +190,7 @@ void TfrmSdsHSNav::layoutLeftPanel()
     img6->setGeometry(kLeftWidth - 2, 0, 2, h);
     imgMain->setGeometry(kLeftWidth, 0, width() - kLeftWidth, h);
     imgTip->setGeometry(kLeftWidth, 0, width() - kLeftWidth, kTipHeight);
-    lblNavTitle->setGeometry(16, 10, 176, 30);
-
-    imgTaxDataBg->setGeometry(8, 46, 184, 156);
-    auto figure = [](QLabel* title, QLabel* value, int y) {
-        title->setGeometry(16, y, 170, 18);
-        value->setGeometry(16, y + 18, 168, 26);
-    };
-    figure(lblTotalProfitTitle, lblTotalProfit, 52);
-    figure(lblTaxAbleIncomeTitle, lblTaxAbleIncome, 102);
-    figure(lblPayableAmountTitle, lblPayableAmount, 152);
+    placeFigures();
 
     imgWorkNote->setGeometry(8, 212, 184, 26);
     lblWorkNote->setGeometry(16, 212, 120, 26);
@@ -294,9 +215,7 @@ void TfrmSdsHSNav::layoutLeftPanel()
     lblUpdate->setGeometry(86, y + 2, 80, 24);
     imgBottom->setGeometry(0, h - 40, kLeftWidth, 40);
 
-    // The title strip: the account set and the period at its right.
-    lblTipTitle->setGeometry(kLeftWidth + 18, 0, 240, kTipHeight);
-    PlaceSwitches(width() - 16, kTipHeight, lblZTTitle, lblZT, imgZT, lblSQTitle, lblSQ, imgSQ);
+    placeTitleStrip(kLeftWidth, kTipHeight);
 }
 
 void TfrmSdsHSNav::resizeEvent(QResizeEvent* e)
@@ -310,11 +229,6 @@ void TfrmSdsHSNav::FormShow()
 {
     TfrmBase::FormShow();
     raise();
-}
-
-void TfrmSdsHSNav::FormActivate()
-{
-    TfrmBase::FormActivate();
 }
 
 void TfrmSdsHSNav::ReLoadForm()
@@ -721,8 +635,8 @@ void TfrmSdsHSNav::tmr1Timer()
 
 void TfrmSdsHSNav::stopWork()
 {
+    TfrmNavBase::stopWork();
     stopAnimations();
-    tmr1->stop();
 }
 
 void TfrmSdsHSNav::rptClick(TLabelButton* button)
@@ -734,22 +648,6 @@ void TfrmSdsHSNav::rptClick(TLabelButton* button)
         return;
     SetSessText(QString::fromLatin1(sv::ItemCode), button->Value);
     SendHostCommand(command);
-}
-
-void TfrmSdsHSNav::imgViewRptClick()
-{
-    SetSessText(QString::fromLatin1(sv::QueryID), SessText(QString::fromLatin1(sv::RtnsID)));
-    SendHostCommand(QStringLiteral("2015"));
-}
-
-void TfrmSdsHSNav::imgHisRptClick()
-{
-    Busy busy(this);
-    const bool ok = ShowSdsHisRpt(this);
-    if (endBusy())
-        return;
-    if (ok)
-        SendHostCommand(QStringLiteral("2015"));
 }
 
 void TfrmSdsHSNav::imgModuleClick()
@@ -764,57 +662,9 @@ void TfrmSdsHSNav::imgModuleClick()
     }
 }
 
-void TfrmSdsHSNav::imgOtherSetClick()
-{
-    Busy busy(this);
-    pmOtherSet->exec(imgOtherSet->mapToGlobal(QPoint(imgOtherSet->width(), 0)));
-    endBusy();
-}
-
-void TfrmSdsHSNav::imgCwbbClick()
-{
-    ISessVar& s = getSessVar();
-    s.SetCurYear(CurRtnsYear());
-    s.SetCurMonth(12);
-    SetSessText(QString::fromLatin1(sv::TaxType), QStringLiteral("00"));
-    SendHostCommand(QStringLiteral("1005"));
-    close();
-}
-
 void TfrmSdsHSNav::imgCloseClick()
 {
     SendHostCommand(QStringLiteral("cmd:close"));
-}
-
-void TfrmSdsHSNav::imgUpdateClick()
-{
-    SendHostCommand(QStringLiteral("cmd:update"));
-}
-
-void TfrmSdsHSNav::imgSQClick()
-{
-    int type = 0;
-    {
-        Busy busy(this);
-        type = SwitchPeriod(this);
-        if (endBusy())
-            return;
-    }
-    if (type == 0)
-        return;
-    if (type == 1)
-        tmr1->start();
-    else
-        close(); // the other kind of return has its own navigator
-}
-
-void TfrmSdsHSNav::imgZTClick()
-{
-    Busy busy(this);
-    const bool switched = SwitchAccountSet(this, 12, true);
-    if (endBusy() || !switched)
-        return;
-    tmr1->start();
 }
 
 bool TfrmSdsHSNav::eventFilter(QObject* watched, QEvent* e)

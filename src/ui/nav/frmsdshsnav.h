@@ -19,9 +19,7 @@
 
 class QFrame;
 class QLabel;
-class QMenu;
 class QProgressBar;
-class QTimer;
 
 namespace sds {
 
@@ -39,16 +37,8 @@ public:
 
     HsNavModel Model;
 
-    // Left panel.
+    // Left panel (besides the shared controls of TfrmNavBase).
     TImage* imgLeftBg;
-    QLabel* lblNavTitle;
-    TImage* imgTaxDataBg;
-    QLabel* lblTotalProfitTitle;
-    QLabel* lblTotalProfit;
-    QLabel* lblTaxAbleIncomeTitle;
-    QLabel* lblTaxAbleIncome;
-    QLabel* lblPayableAmountTitle;
-    QLabel* lblPayableAmount;
     TImage* imgWorkNote;
     QLabel* lblWorkNote;
     QLabel* lblLastItemName;
@@ -64,32 +54,11 @@ public:
     TXkImage* imgModule;
     TImage* imgModuleIcon;
     QLabel* lblModule;
-    TXkImage* imgHisRpt;
-    TImage* imgHisRptIcon;
-    QLabel* lblHisRpt;
-    TXkImage* imgOtherSet;
-    TImage* imgOtherSetIcon;
-    QLabel* lblOtherSet;
-    TXkImage* imgCwbb;
-    TImage* imgCwbbIcon;
-    QLabel* lblCwbb;
     TXkImage* imgClose;
-    QLabel* lblClose;
-    TImage* imgUpdate;
-    QLabel* lblUpdate;
-    TImage* imgBottom;
-    QMenu* pmOtherSet;
 
     // Frame.
     TImage* imgMain;
     TImage* imgTip;
-    QLabel* lblTipTitle;
-    QLabel* lblZTTitle;
-    QLabel* lblZT;
-    TXkImage* imgZT;
-    QLabel* lblSQTitle;
-    QLabel* lblSQ;
-    TXkImage* imgSQ;
     QFrame* rzlnH1;
     QFrame* rzlnH2;
     QFrame* rzlnH3;
@@ -97,7 +66,6 @@ public:
     QFrame* rzlnV2;
     TImage* imgbgRpt[12];
     TVerticalLabel* lblRpt[12];
-    QTimer* tmr1;
     // The two pictures of the item buttons: 0 open, 1 done.
     QPixmap ilItem[2];
 
@@ -109,17 +77,10 @@ public:
     void ShowSdsZt();
     void ShowSdsTaxValue(int aThread);
     void ShowSdsWorkNote(int aThread);
-    void tmr1Timer();
+    void tmr1Timer() override;
     void rptClick(TLabelButton* button);
-    void imgViewRptClick();
-    void imgHisRptClick();
     void imgModuleClick();
-    void imgOtherSetClick();
-    void imgCwbbClick();
     void imgCloseClick();
-    void imgUpdateClick();
-    void imgSQClick();
-    void imgZTClick();
 
     // The button of an item (null before its first load).
     TLabelButton* itemButton(const QString& code) const { return buttons_.value(code); }
@@ -127,8 +88,8 @@ public:
     int runningAnimations() const;
 
 protected:
+    bool annual() const override { return true; }
     void FormShow() override;
-    void FormActivate() override;
     void stopWork() override;
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

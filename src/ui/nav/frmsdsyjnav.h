@@ -8,8 +8,6 @@
 #include "ui/nav/navform.h"
 
 class QLabel;
-class QMenu;
-class QTimer;
 
 namespace sds {
 
@@ -21,69 +19,34 @@ class TfrmSdsYJNav : public TfrmNavBase {
 public:
     explicit TfrmSdsYJNav(QWidget* owner = nullptr);
 
+    // Left panel (besides the shared controls of TfrmNavBase).
     TImage* imgLeft;
-    QLabel* lblNavTitle;
-    TImage* imgTaxDataBg;
-    QLabel* lblTotalProfitTitle;
-    QLabel* lblTotalProfit;
-    QLabel* lblTaxAbleIncomeTitle;
-    QLabel* lblTaxAbleIncome;
-    QLabel* lblPayableAmountTitle;
-    QLabel* lblPayableAmount;
-    TXkImage* imgHisRpt;
-    TImage* imgHisRptIcon;
-    QLabel* lblHisRpt;
-    TXkImage* imgOtherSet;
-    TImage* imgOtherSetIcon;
-    QLabel* lblOtherSet;
-    TXkImage* imgCwbb;
-    TImage* imgCwbbIcon;
-    QLabel* lblCwbb;
     TXkImage* imgReturn;
-    QLabel* lblClose;
-    TImage* imgUpdate;
-    QLabel* lblUpdate;
-    TImage* imgBottom;
-    QMenu* pmOtherSet;
+    // Frame.
     QWidget* pnlTip;
-    QLabel* lblTipTitle;
-    QLabel* lblZTTitle;
-    QLabel* lblZT;
-    TXkImage* imgZT;
-    QLabel* lblSQTitle;
-    QLabel* lblSQ;
-    TXkImage* imgSQ;
     TXkImage* imgData;
     QLabel* lblData;
     TImage* imgArrow;
     TXkImage* imgRpt;
     QLabel* lblRpt;
-    QTimer* tmr1;
 
     Q_INVOKABLE void ReLoadForm() override;
     void ShowSQAndZt();
     void CalcButtonPos() {}
-    void tmr1Timer();
+    void tmr1Timer() override;
     void imgDataClick();
     void imgRptClick();
-    void imgHisRptClick();
-    void imgOtherSetClick();
-    void imgCwbbClick();
     void imgReturnClick();
-    void imgUpdateClick();
-    void imgSQClick();
-    void imgZTClick();
 
 protected:
+    bool annual() const override { return false; }
     void FormShow() override;
     void FormActivate() override;
-    void stopWork() override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     void layoutForm();
     void loadImages();
-
 };
 
 } // namespace sds

@@ -2,11 +2,8 @@
 // what OK stores, and that a refusal keeps the dialog open with what was
 // typed; the busy auto-fill dialog cannot be closed; the demonstration pages.
 #include "screentest.h"
-#include "testsupport.h"
 
 #include "host/sessvar.h"
-#include "store/orgs.h"
-#include "store/returns.h"
 #include "ui/base/datagrid.h"
 #include "ui/base/image.h"
 #include "ui/dialogs/frmsdsautofill.h"
@@ -27,46 +24,19 @@
 #include <QProgressBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace sds;
 using namespace sds::test;
 
 namespace {
 
-class DialogForm : public ::testing::Test {
+class DialogForm : public ScreenTest {
 protected:
-    void SetUp() override
-    {
-        home_ = std::make_unique<TempHome>();
-        org_ = home_->addOrg();
-        ReturnCreator rc;
-        rc.InitSdsNsrxx();
-        rc.InitHsqjReturns(2023);
-        rtns_ = CurRtnsID();
-        host_ = std::make_unique<CommandHost>();
-        reply(1);
-        qputenv("SDS_MSGBOX_LOG", home_->file(QStringLiteral("msgbox.log")).toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        host_.reset();
-        for (const char* v : {"SDS_MSGBOX_REPLY", "SDS_MSGBOX_LOG"})
-            qunsetenv(v);
-    }
-    static void reply(int answer) { qputenv("SDS_MSGBOX_REPLY", QByteArray::number(answer)); }
     QString messages() const
     {
         QFile f(home_->file(QStringLiteral("msgbox.log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-    QVariant read(const QString& sql) const { return SqliteValue(OrgDatabaseFile(org_), sql); }
-    void exec(const QString& sql) const { SqliteExec(OrgDatabaseFile(org_), sql); }
-
-    std::unique_ptr<TempHome> home_;
-    int org_ = 0;
-    int rtns_ = 0;
-    std::unique_ptr<CommandHost> host_;
 };
 
 } // namespace

@@ -4,11 +4,8 @@
 // the period switch to a prepayment return, animations superseded by newer
 // ones, and a close while the figures still count.
 #include "screentest.h"
-#include "testsupport.h"
 
 #include "host/sessvar.h"
-#include "store/orgs.h"
-#include "store/returns.h"
 #include "ui/base/formhelpers.h"
 #include "ui/base/labelbutton.h"
 #include "ui/dialogs/frmsdsautofill.h"
@@ -22,38 +19,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace sds;
 using namespace sds::test;
 
 namespace {
 
-class HsNavForm : public ::testing::Test {
+class HsNavForm : public ScreenTest {
 protected:
-    void SetUp() override
-    {
-        home_ = std::make_unique<TempHome>();
-        org_ = home_->addOrg();
-        ReturnCreator rc;
-        rc.InitSdsNsrxx();
-        rc.InitHsqjReturns(2023);
-        rtns_ = CurRtnsID();
-        SetSessText(QString::fromLatin1(sv::OrgType), QString());
-        host_ = std::make_unique<CommandHost>();
-        qputenv("SDS_MSGBOX_REPLY", "1");
-        qputenv("SDS_MSGBOX_LOG", home_->file(QStringLiteral("msgbox.log")).toLocal8Bit());
-    }
     void TearDown() override
     {
         delete nav_.data();
-        host_.reset();
-        for (const char* v : {"SDS_MSGBOX_REPLY", "SDS_MSGBOX_LOG"})
-            qunsetenv(v);
-        SetSessText(QString::fromLatin1(sv::OrgType), QString());
+        ScreenTest::TearDown();
     }
-    void exec(const QString& sql) const { SqliteExec(OrgDatabaseFile(org_), sql); }
-    int number(const QString& sql) const { return SqliteValue(OrgDatabaseFile(org_), sql).toInt(); }
     void initialised() const { exec(QStringLiteral("update tSdsReturns set IsInit = -1 where RtnsID = %1").arg(rtns_)); }
 
     // Opens the navigator as its launcher does and waits for its first reload.
@@ -71,10 +49,6 @@ protected:
         return nav_->findChild<T*>(name);
     }
 
-    std::unique_ptr<TempHome> home_;
-    int org_ = 0;
-    int rtns_ = 0;
-    std::unique_ptr<CommandHost> host_;
     QPointer<TfrmSdsHSNav> nav_;
 };
 

@@ -3,49 +3,39 @@
 // the host (the caption on activation, the data form, the report, the
 // financial statements of the period's last month).
 #include "screentest.h"
-#include "testsupport.h"
 
 #include "host/sessvar.h"
-#include "store/orgs.h"
-#include "store/returns.h"
 #include "ui/nav/frmsdsyjnav.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace sds;
 using namespace sds::test;
 
 namespace {
 
-class YjNavForm : public ::testing::Test {
+class YjNavForm : public ScreenTest {
 protected:
     void SetUp() override
     {
-        home_ = std::make_unique<TempHome>();
-        org_ = home_->addOrg();
+        ScreenTest::SetUp();
         ReturnCreator rc;
-        rc.InitSdsNsrxx();
         rc.InitYjReturns(1, 2024, 3);
         rtns_ = CurRtnsID();
         SetSessText(QString::fromLatin1(sv::OrgType), QStringLiteral("1"));
-        const QString db = OrgDatabaseFile(org_);
-        SqliteExec(db, QStringLiteral("insert into tEtlAccount (OrgID, AccYear, AccCode, AccName, AccLevel, AccCodeStd) "
-                                      "values (%1, 2024, '5101', '主营业务收入', 1, '5101')").arg(org_));
+        exec(QStringLiteral("insert into tEtlAccount (OrgID, AccYear, AccCode, AccName, AccLevel, AccCodeStd) "
+                            "values (%1, 2024, '5101', '主营业务收入', 1, '5101')").arg(org_));
         for (int m = 1; m <= 12; ++m)
-            SqliteExec(db, QStringLiteral("insert into tEtlBalance (AccYear, AccMonth, AccCode, BegBal, MDebit, MCredit, EndBal) "
-                                          "values (2024, %1, '5101', 0, 0, 100, 0)").arg(m));
-        host_ = std::make_unique<CommandHost>();
+            exec(QStringLiteral("insert into tEtlBalance (AccYear, AccMonth, AccCode, BegBal, MDebit, MCredit, EndBal) "
+                                "values (2024, %1, '5101', 0, 0, 100, 0)").arg(m));
     }
     void TearDown() override
     {
         delete nav_.data();
-        host_.reset();
-        SetSessText(QString::fromLatin1(sv::OrgType), QString());
+        ScreenTest::TearDown();
     }
-    QVariant read(const QString& sql) const { return SqliteValue(OrgDatabaseFile(org_), sql); }
     TfrmSdsYJNav* open()
     {
         nav_ = new TfrmSdsYJNav(TfrmBase::HostMainWindow());
@@ -55,10 +45,6 @@ protected:
         return nav_;
     }
 
-    std::unique_ptr<TempHome> home_;
-    int org_ = 0;
-    int rtns_ = 0;
-    std::unique_ptr<CommandHost> host_;
     QPointer<TfrmSdsYJNav> nav_;
 };
 
@@ -74,8 +60,8 @@ TEST_F(YjNavForm, TheFirstShowFillsTheLedgerOnceAndShowsThePeriod)
     EXPECT_TRUE(host_->commands.contains(QStringLiteral("cmd:Caption-所得税预缴")));
 
     // A second opening does not fill again.
-    SqliteExec(OrgDatabaseFile(org_), QStringLiteral("update tSdsReturnsItemEditValue set CValue = 1 where RtnsID = %1 "
-                                                     "and ItemCode = '99-201' and CRow = 2 and CCol = 2").arg(rtns_));
+    exec(QStringLiteral("update tSdsReturnsItemEditValue set CValue = 1 where RtnsID = %1 "
+                        "and ItemCode = '99-201' and CRow = 2 and CCol = 2").arg(rtns_));
     delete nav_.data();
     open();
     EXPECT_EQ(read(QStringLiteral("select CValue from tSdsReturnsItemEditValue where RtnsID = %1 and ItemCode = '99-201' "
