@@ -14,6 +14,7 @@
 #include "ui/nav/frmsdshsnav.h"
 #include "ui/nav/frmsdsyjnav.h"
 #include "ui/start/frmsdsstart.h"
+#include "ui/schedules/launch.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -91,4 +92,31 @@ SDS_EXPORT QWidget* ShowSdsHSNavForm(QApplication* AOwner, TFormFreeCallBack Frm
 SDS_EXPORT QWidget* ShowSdsYJNavForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
 {
     return showChildForm<TfrmSdsYJNav>(AOwner, FrmFreeCallBack);
+}
+
+// The schedules (loss carry-forward, depreciation, overseas income,
+// investments): child windows; a failure is logged and shown, and nothing
+// is returned.
+SDS_EXPORT QWidget* ShowSdsPatchupLossForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::PatchupLoss, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsDepreciationForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::Depreciation, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsOverseasGainsForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::OverseasGains, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsInvestmentForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::Investment, FrmFreeCallBack);
 }
