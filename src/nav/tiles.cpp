@@ -36,7 +36,10 @@ int NavTileOf(const QString& preItemCode)
 
 QString NavItemCommand(const QString& itemCode)
 {
-    const int tile = NavTileOf(itemCode.left(2));
+    const QString table = itemCode.left(2);
+    if (table == QLatin1String("98") || table == QLatin1String("99"))
+        return QString::fromLatin1(kYjDataCommand);
+    const int tile = NavTileOf(table);
     return tile < 0 ? QString() : QString::fromLatin1(kTiles[tile].command);
 }
 

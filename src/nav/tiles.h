@@ -21,9 +21,13 @@ const NavTile& NavTileAt(int index);
 // The tile of an item by its PreItemCode; -1 for tile 07 and for codes
 // outside the table (such items get no button).
 int NavTileOf(const QString& preItemCode);
-// The host command of an item by the first two characters of its code;
-// empty when none.
+// The host command that opens the entry form of an item, by the first two
+// characters of its code: "2003" … "2013" for the tables of the annual
+// return (none for table 07), "2014" for the prepayment items ("98-…",
+// "99-…"); empty when no form shows the item. The one table of item forms.
 QString NavItemCommand(const QString& itemCode);
+// The prepayment data form.
+inline constexpr const char* kYjDataCommand = "2014";
 
 // The notice panel's title and the hint below the tile's text.
 inline constexpr const char16_t* kNavNoticeTitle = u"提示";

@@ -5,6 +5,7 @@
 
 #include "nav/hsnav.h"
 #include "nav/navopen.h"
+#include "nav/tiles.h"
 
 using namespace sds;
 using namespace sds::test;
@@ -142,6 +143,17 @@ TEST(NavTexts, AccountSetNamesFromThirteenCharactersAreCut)
     EXPECT_EQ(NavAccountSetText(QStringLiteral("一二三四五六七八九十一二")), QStringLiteral("一二三四五六七八九十一二"));
     EXPECT_EQ(NavAccountSetText(QStringLiteral("一二三四五六七八九十一二三")), QStringLiteral("一二三四五六七八九十一二..."));
     EXPECT_EQ(NavPeriodText(2025), QStringLiteral("2025年"));
+}
+
+TEST(NavTexts, EveryItemOpensTheFormOfItsTable)
+{
+    const struct {
+        const char* item;
+        const char* command;
+    } cases[] = {{"00-101", "2003"}, {"01-201", "2004"}, {"03-202", "2006"}, {"06-201", "2009"}, {"07-201", ""},
+                 {"08-201", "2010"}, {"11-202", "2013"}, {"98-201", "2014"}, {"99-201", "2014"}, {"12-201", ""}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NavItemCommand(QString::fromLatin1(c.item)), QString::fromLatin1(c.command)) << c.item;
 }
 
 SDS_ENGINE_SUITE(HsNavTest);

@@ -4,6 +4,7 @@
 #include "host/sessvar.h"
 #include "nav/hsnav.h"
 #include "nav/navopen.h"
+#include "nav/tiles.h"
 #include "nav/yjnav.h"
 #include "ui/base/hostcommand.h"
 #include "ui/base/image.h"
@@ -136,7 +137,7 @@ void TfrmSdsYJNav::tmr1Timer()
 
 void TfrmSdsYJNav::imgDataClick()
 {
-    SendHostCommand(QStringLiteral("2014"));
+    SendHostCommand(QString::fromLatin1(kYjDataCommand));
 }
 
 void TfrmSdsYJNav::imgRptClick()

@@ -5,6 +5,7 @@
 #include "ui/base/hostcommand.h"
 #include "ui/base/image.h"
 #include "ui/base/xkimage.h"
+#include "ui/check/frmsdscheck.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/nav/navcommon.h"
 
@@ -93,6 +94,7 @@ void TfrmNavBase::createLeftPanel(const QString& title, const QString& profit, c
     lblUpdate = MakeNavLabel(this, QStringLiteral("在线升级"), 12, false, QColor(0x2f, 0x6f, 0xb0), "lblUpdate");
     imgBottom = image("imgBottom");
     pmOtherSet = BuildOtherSetMenu(this, annual());
+    AddReturnCheckAction(pmOtherSet, this); // "表间校验": the validation of the return
     new NavHover(imgHisRpt, imgHisRptIcon, lblHisRpt, [this] { imgHisRptClick(); });
     new NavHover(imgOtherSet, imgOtherSetIcon, lblOtherSet, [this] { imgOtherSetClick(); });
     new NavHover(imgCwbb, imgCwbbIcon, lblCwbb, [this] { imgCwbbClick(); });

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -183,6 +184,22 @@ TEST_F(HsNavForm, AnItemClickSelectsTheItemAndAsksTheHostForItsForm)
     emit child<TLabelButton>(QStringLiteral("lbtn03_202"))->Click();
     QApplication::processEvents();
     EXPECT_EQ(host_->commands.last(), QStringLiteral("2006"));
+}
+
+TEST_F(HsNavForm, TheOtherFunctionsMenuOffersTheCompanyTheStandardsAndTheValidation)
+{
+    initialised();
+    open();
+    QStringList captions;
+    for (QAction* a : nav_->pmOtherSet->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"企业详细信息", "税务标准设置", "表间校验"}));
+
+    // The validation opens over the navigator, which stays.
+    OnModal answer("frmSdsCheck", [](QWidget* w) { w->close(); });
+    nav_->pmOtherSet->actions().last()->trigger();
+    EXPECT_TRUE(answer.seen);
+    EXPECT_TRUE(nav_);
 }
 
 TEST_F(HsNavForm, SwitchingThePeriodToAPrepaymentReturnClosesTheNavigator)

@@ -8,6 +8,7 @@
 #include "ui/nav/frmsdsyjnav.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -76,6 +77,11 @@ TEST_F(YjNavForm, ItsCommandsReachTheHost)
     nav_->imgRptClick();
     EXPECT_EQ(host_->commands, (QStringList{"2014", "2015"}));
     EXPECT_EQ(SessText(QString::fromLatin1(sv::QueryID)), QString::number(rtns_));
+
+    QStringList captions;
+    for (QAction* a : nav_->pmOtherSet->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"企业详细信息", "表间校验"}));
 
     nav_->imgCwbbClick();
     EXPECT_EQ(host_->commands.last(), QStringLiteral("1005"));
