@@ -93,6 +93,13 @@ inline bool WaitForDeletion(const QPointer<QObject>& object, int ms = 15000)
     }, ms);
 }
 
+// Whether sibling `a` is stacked above `b`.
+inline bool Above(const QWidget* a, const QWidget* b)
+{
+    const QObjectList& c = a->parent()->children();
+    return a->parent() == b->parent() && c.indexOf(const_cast<QWidget*>(a)) > c.indexOf(const_cast<QWidget*>(b));
+}
+
 // Acts once on the modal dialog of that object name as soon as it shows.
 class OnModal {
 public:

@@ -45,6 +45,8 @@ TfrmSdsHisRpt::TfrmSdsHisRpt(QWidget* owner)
     dbgrdhData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     dbgrdhData->verticalHeader()->setDefaultSectionSize(20);
     dbgrdhData->verticalHeader()->hide();
+    // The two columns fill the grid; a pixel short is no reason for a scroll bar.
+    dbgrdhData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dbgrdhData->tableModel()->setReadOnly(true);
 
     btnOk = makeButton(QStringLiteral("确定"), "btnOk", QRect(262, 328, 82, 28));

@@ -92,8 +92,6 @@ TfrmSdsHSNav::TfrmSdsHSNav(QWidget* owner)
 
     // The frame first, so that the left panel's pictures stay above it.
     imgMain = image("imgMain");
-    imgTip = image("imgTip");
-    createTitleStrip(QStringLiteral("年度纳税申报项目"), QStringLiteral("所属年度："));
     rzlnH1 = line(this, "rzlnH1");
     rzlnH2 = line(this, "rzlnH2");
     rzlnH3 = line(this, "rzlnH3");
@@ -110,6 +108,9 @@ TfrmSdsHSNav::TfrmSdsHSNav(QWidget* owner)
         lblRpt[i]->setPalette(lp);
         lblRpt[i]->setText(QString::fromUtf16(NavTileAt(i).caption));
     }
+    // The title strip over the tops of the vertical lines.
+    imgTip = image("imgTip");
+    createTitleStrip(QStringLiteral("年度纳税申报项目"), QStringLiteral("所属年度："));
 
     // Left panel.
     imgLeftBg = image("imgLeftBg");
@@ -143,6 +144,7 @@ TfrmSdsHSNav::TfrmSdsHSNav(QWidget* owner)
     imgModuleIcon = image("imgModuleIcon");
     lblModule = MakeNavLabel(this, QStringLiteral("涉税模块"), 12, false, text, "lblModule");
     imgClose = picture("imgClose");
+    lblClose->raise(); // the caption over its picture
 
     ilItem[0] = itemPicture(false);
     ilItem[1] = itemPicture(true);
@@ -434,6 +436,7 @@ void TfrmSdsHSNav::CalcButtonPos()
 void TfrmSdsHSNav::ShowSdsSQ()
 {
     lblSQ->setText(NavPeriodText(CurRtnsYear()));
+    placeSwitches();
 }
 
 void TfrmSdsHSNav::ShowSdsZt()
@@ -441,6 +444,7 @@ void TfrmSdsHSNav::ShowSdsZt()
     const QString name = CurrentAccountSetName();
     lblZT->setText(NavAccountSetText(name));
     lblZT->setToolTip(name);
+    placeSwitches();
 }
 
 void TfrmSdsHSNav::setFigure(int channel, const QString& text)

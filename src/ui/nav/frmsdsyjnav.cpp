@@ -44,6 +44,7 @@ TfrmSdsYJNav::TfrmSdsYJNav(QWidget* owner)
     createLeftPanel(QStringLiteral("所得税预缴"), QStringLiteral(" 利润总额："), QStringLiteral(" 应纳所得税额："),
                     QStringLiteral("本期实际应补(退)所得税额："));
     imgReturn = picture("imgReturn");
+    lblClose->raise(); // the caption over its picture
     new NavHover(imgReturn, nullptr, lblClose, [this] { imgReturnClick(); });
     new NavHover(imgData, nullptr, lblData, [this] { imgDataClick(); });
     new NavHover(imgRpt, nullptr, lblRpt, [this] { imgRptClick(); });
@@ -122,6 +123,7 @@ void TfrmSdsYJNav::ShowSQAndZt()
     const QString name = CurrentAccountSetName();
     lblZT->setText(NavAccountSetText(name));
     lblZT->setToolTip(name);
+    placeSwitches();
 }
 
 void TfrmSdsYJNav::tmr1Timer()

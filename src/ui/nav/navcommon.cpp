@@ -16,9 +16,11 @@
 #include "ui/start/frmsdsstart.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace sds {
 
@@ -192,16 +194,25 @@ int PlaceSideButtons(const QVector<NavSideButton>& buttons, int top)
 
 void PlaceSwitches(int right, int h, QLabel* ztTitle, QLabel* zt, TXkImage* imgZT, QLabel* sqTitle, QLabel* sq, TXkImage* imgSQ)
 {
+    // Each caption stands right before its value, each value as wide as its
+    // text (the account set at most 200 pixels), the switch's arrow after it.
+    auto textWidth = [](QLabel* l, int least, int most) {
+        return std::clamp(l->fontMetrics().horizontalAdvance(l->text()) + 4, least, most);
+    };
     const int iconTop = (h - 16) / 2;
     imgSQ->setGeometry(right - 16, iconTop, 16, 16);
-    sq->setGeometry(right - 16 - 122, 0, 120, h);
+    const int sqWidth = textWidth(sq, 40, 160);
+    sq->setGeometry(imgSQ->x() - 2 - sqWidth, 0, sqWidth, h);
     sq->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    sqTitle->setGeometry(sq->x() - 70, 0, 70, h);
+    const int sqTitleWidth = textWidth(sqTitle, 40, 90);
+    sqTitle->setGeometry(sq->x() - sqTitleWidth, 0, sqTitleWidth, h);
     sqTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     imgZT->setGeometry(sqTitle->x() - 30, iconTop, 16, 16);
-    zt->setGeometry(imgZT->x() - 202, 0, 200, h);
+    const int ztWidth = textWidth(zt, 40, 200);
+    zt->setGeometry(imgZT->x() - 2 - ztWidth, 0, ztWidth, h);
     zt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ztTitle->setGeometry(zt->x() - 46, 0, 46, h);
+    const int ztTitleWidth = textWidth(ztTitle, 40, 60);
+    ztTitle->setGeometry(zt->x() - ztTitleWidth, 0, ztTitleWidth, h);
     ztTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 

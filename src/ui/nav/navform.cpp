@@ -118,7 +118,13 @@ void TfrmNavBase::loadSharedImages()
 void TfrmNavBase::placeTitleStrip(int left, int height)
 {
     lblTipTitle->setGeometry(left + 18, 0, 240, height);
-    PlaceSwitches(width() - 16, height, lblZTTitle, lblZT, imgZT, lblSQTitle, lblSQ, imgSQ);
+    stripHeight_ = height;
+    placeSwitches();
+}
+
+void TfrmNavBase::placeSwitches()
+{
+    PlaceSwitches(width() - 16, stripHeight_, lblZTTitle, lblZT, imgZT, lblSQTitle, lblSQ, imgSQ);
 }
 
 void TfrmNavBase::placeFigures()

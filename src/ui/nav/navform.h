@@ -81,6 +81,8 @@ protected:
     void loadSharedImages();
     // Places the title strip from `left` to the right edge, and the figures.
     void placeTitleStrip(int left, int height);
+    // Places the switches again after their texts changed.
+    void placeSwitches();
     void placeFigures();
     TImage* image(const char* name);
     TXkImage* picture(const char* name);
@@ -105,6 +107,7 @@ protected:
 
 private:
     int busy_ = 0;
+    int stripHeight_ = 0;
     bool closePending_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "ui/base/formhelpers.h"
 #include "ui/base/labelbutton.h"
 #include "ui/dialogs/frmsdsautofill.h"
+#include "ui/base/xkimage.h"
 #include "ui/nav/frmsdshsnav.h"
 #include "ui/start/frmsdsstart.h"
 
@@ -194,6 +195,9 @@ TEST_F(HsNavForm, TheOtherFunctionsMenuOffersTheCompanyTheStandardsAndTheValidat
     for (QAction* a : nav_->pmOtherSet->actions())
         captions << a->text();
     EXPECT_EQ(captions, (QStringList{"企业详细信息", "税务标准设置", "表间校验"}));
+    EXPECT_TRUE(Above(nav_->lblClose, nav_->imgClose)) << "the close caption shows over its picture";
+    EXPECT_EQ(nav_->lblZTTitle->geometry().right() + 1, nav_->lblZT->x()) << "the caption stands right before its value";
+    EXPECT_TRUE(Above(nav_->lblZTTitle, nav_->rzlnV2)) << "the title strip hides the tops of the vertical lines";
 
     // The validation opens over the navigator, which stays.
     OnModal answer("frmSdsCheck", [](QWidget* w) { w->close(); });

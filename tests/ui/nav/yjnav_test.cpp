@@ -5,6 +5,7 @@
 #include "screentest.h"
 
 #include "host/sessvar.h"
+#include "ui/base/xkimage.h"
 #include "ui/nav/frmsdsyjnav.h"
 
 #include <QLabel>
@@ -82,6 +83,7 @@ TEST_F(YjNavForm, ItsCommandsReachTheHost)
     for (QAction* a : nav_->pmOtherSet->actions())
         captions << a->text();
     EXPECT_EQ(captions, (QStringList{"企业详细信息", "表间校验"}));
+    EXPECT_TRUE(Above(nav_->lblClose, nav_->imgReturn)) << "the close caption shows over its picture";
 
     nav_->imgCwbbClick();
     EXPECT_EQ(host_->commands.last(), QStringLiteral("1005"));
