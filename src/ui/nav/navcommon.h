@@ -77,7 +77,7 @@ const QVector<NavMenuEntry>& NavOtherSetEntries();
 // The menu pmOtherSet of a navigator.
 QMenu* BuildOtherSetMenu(QWidget* navigator, bool annual);
 
-// The shade behind a modal dialog of a navigator of width `callerWidth`;
+// The shade behind a modal dialog of a navigator: the host's window dimmed;
 // removed when the object goes.
 class NavShade {
 public:

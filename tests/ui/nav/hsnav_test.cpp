@@ -77,8 +77,12 @@ TEST_F(HsNavForm, ALedgerOrganisationIsFilledBehindTheDialogOnce)
     exec(QStringLiteral("insert into tEtlBalance (AccYear, AccMonth, AccCode, BegBal, MDebit, MCredit, EndBal) "
                         "values (2023, 1, '5101', 0, 0, 800, 0)"));
     QString headline, done;
+    QPointer<QWidget> shade;
     OnModal fill("frmSdsAutoFill", [&](QWidget* w) {
         auto* d = static_cast<TfrmSdsAutoFill*>(w);
+        // The host is dimmed inside its own window, not by a window of its own.
+        shade = host_->findChild<QWidget*>(QStringLiteral("frmShade"));
+        EXPECT_TRUE(shade && shade->isVisible() && !shade->isWindow() && shade->geometry() == host_->rect());
         WaitFor([&] { return !d->busy(); });
         headline = d->lblFinish->text();
         done = d->lblDoneCount->text();
@@ -88,6 +92,7 @@ TEST_F(HsNavForm, ALedgerOrganisationIsFilledBehindTheDialogOnce)
     });
     open();
     ASSERT_TRUE(fill.seen);
+    EXPECT_TRUE(shade.isNull()) << "the shade goes with the dialog";
     EXPECT_EQ(headline, QStringLiteral("恭喜您！报表预填写完成"));
     EXPECT_EQ(done, QStringLiteral("1"));
     EXPECT_EQ(number(QStringLiteral("select IsInit from tSdsReturns where RtnsID = %1").arg(rtns_)), -1);
