@@ -84,20 +84,15 @@ void withModal(const char* name, const std::function<void()>& trigger, const std
     timer->deleteLater();
 }
 
-// Saves a picture of the host window with `top` (a dialog or menu window)
-// over it, and the shade's dimming under `top` when `shaded`.
-void saveOverHost(Context& ctx, QWidget* top, bool shaded, const QString& name)
+// Saves a picture of the host window (with the shade, a child of it, when
+// one is up) with `top` (a dialog or menu window) over it.
+void saveOverHost(Context& ctx, QWidget* top, const QString& name)
 {
     QWidget* host = ctx.host;
     QPixmap shot = host->grab();
     {
         QPainter p(&shot);
         const QPoint origin = host->mapToGlobal(QPoint(0, 0));
-        if (shaded) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->objectName() == QLatin1String("frmShade"))
-                    p.fillRect(QRect(w->geometry().topLeft() - origin, w->size()), QColor(0, 0, 0, 120));
-        }
         p.drawPixmap(top->mapToGlobal(QPoint(0, 0)) - origin, top->grab());
     }
     QLabel picture;
@@ -191,7 +186,7 @@ void navigators(Context& ctx)
     withModal("frmSdsAutoFill", [&] { nav = openForm(ctx, "ShowSdsHSNavForm"); }, [&](QWidget* dlg) {
         TWinMessageEvent progress(0x07EA, 14, 33); // as the fill reports it part-way
         QCoreApplication::sendEvent(dlg, &progress);
-        saveOverHost(ctx, dlg, true, QStringLiteral("autofill-busy"));
+        saveOverHost(ctx, dlg, QStringLiteral("autofill-busy"));
         if (held)
             QSqlQuery(lock).exec(QStringLiteral("ROLLBACK"));
         waitFor([&] { auto* l = child(dlg, "lblFinish"); return l && l->isVisible(); });
@@ -219,7 +214,7 @@ void navigators(Context& ctx)
         if (QWidget* menu = QApplication::activePopupWidget(); menu && !pictured) {
             pictured = true;
             poll->stop();
-            saveOverHost(ctx, menu, false, QStringLiteral("hsnav-menu"));
+            saveOverHost(ctx, menu, QStringLiteral("hsnav-menu"));
             menu->close();
         }
     });
