@@ -11,6 +11,8 @@
 #include "host/debuglog.h"
 #include "ui/library/launchers.h"
 #include "host/uapp.h"
+#include "ui/nav/frmsdshsnav.h"
+#include "ui/nav/frmsdsyjnav.h"
 #include "ui/report/frmsdsrpt.h"
 #include "ui/start/frmsdsstart.h"
 #include "ui/schedules/launch.h"
@@ -66,6 +68,31 @@ SDS_EXPORT bool ShowSdsStartForm(QApplication* AOwner, TFormFreeCallBack FrmFree
     } free{form};
     form->FrmFreeCallBack = FrmFreeCallBack;
     return form->ShowModal() == QDialog::Accepted;
+}
+
+namespace {
+
+// A child-window form of the host: placed in its work area, maximised, shown.
+template <typename Form>
+QWidget* showChildForm(QApplication* owner, TFormFreeCallBack callback)
+{
+    adopt(owner);
+    auto* form = new Form(TfrmBase::HostMainWindow());
+    form->FrmFreeCallBack = callback;
+    form->ShowAsChildWindow();
+    return form;
+}
+
+} // namespace
+
+SDS_EXPORT QWidget* ShowSdsHSNavForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return showChildForm<TfrmSdsHSNav>(AOwner, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsYJNavForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return showChildForm<TfrmSdsYJNav>(AOwner, FrmFreeCallBack);
 }
 
 // The schedules (loss carry-forward, depreciation, overseas income,
