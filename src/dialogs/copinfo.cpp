@@ -52,7 +52,7 @@ CopInfo LoadCopInfo()
 QString CheckCopInfo(const CopInfo& typed)
 {
     const int n = int(typed.nsrsbh.trimmed().size());
-    if (n != 0 && (n < 15 || n > kTaxNoMaxLength))
+    if (n != 0 && (n < kTaxNoMinLength || n > kTaxNoMaxLength))
         return QString::fromUtf16(kTaxNoLengthMessage);
     if (typed.nsrmc.size() > kTaxNameMaxLength)
         return QStringLiteral("纳税人名称最多%1个字符，请缩短后再保存。").arg(kTaxNameMaxLength);

@@ -264,7 +264,7 @@ std::optional<EntryRefusal> CheckOutput0574(const Output0574Entries& e, int retu
         {IsPlainName(code), QStringLiteral("纳税户代码不能含有“/”“\\”或“..”！"), "edtNshdm"},
         {gbkRefusal(code, QStringLiteral("纳税户代码")).isEmpty(), gbkRefusal(code, QStringLiteral("纳税户代码")), "edtNshdm"},
         {!taxNo.isEmpty(), QStringLiteral("请填写纳税人识别号！"), "edtNshsbh"},
-        {taxNo.size() >= 15 && taxNo.size() <= kTaxNoMaxLength, QStringLiteral("纳税人识别号必须为15位至20位！"), "edtNshsbh"},
+        {taxNo.size() >= kTaxNoMinLength && taxNo.size() <= kTaxNoMaxLength, QString::fromUtf16(kTaxNoLengthMessage), "edtNshsbh"},
         {gbkRefusal(taxNo, QStringLiteral("纳税人识别号")).isEmpty(), gbkRefusal(taxNo, QStringLiteral("纳税人识别号")),
          "edtNshsbh"},
         {!name.isEmpty(), QStringLiteral("请填写纳税户名称！"), "edtNshmc"},
