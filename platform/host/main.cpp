@@ -19,8 +19,25 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFont>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
+
+namespace {
+
+// Whether a screen still has start-up work waiting on a single-shot timer
+// (a navigator's first reload and fill run from one).
+bool StartUpWorkPending()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QTimer* t : top->findChildren<QTimer*>())
+            if (t->isActive() && t->isSingleShot())
+                return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -74,8 +91,20 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, &w, [&w, quitAfter] {
             const bool ok = w.openStart();
             if (quitAfter) {
-                // Let the commands the dialog sent run first.
-                QTimer::singleShot(200, &w, [ok] { QCoreApplication::exit(ok ? 0 : 3); });
+                // Let the commands the dialog sent and the start-up work of
+                // the screens they opened run first, however busy the
+                // machine is (at most 60 s).
+                auto* poll = new QTimer(&w);
+                QElapsedTimer since;
+                since.start();
+                poll->setInterval(100);
+                QObject::connect(poll, &QTimer::timeout, &w, [ok, since, poll] {
+                    if (since.elapsed() < 200 || (StartUpWorkPending() && since.elapsed() < 60000))
+                        return;
+                    poll->stop();
+                    QCoreApplication::exit(ok ? 0 : 3);
+                });
+                poll->start();
             }
         });
     }
