@@ -71,6 +71,27 @@ void ShowShadeWindow(QWidget* form, bool wholeScreen)
     form->setWindowOpacity(120.0 / 255.0);
 }
 
+ShadeLayer::ShadeLayer(QWidget* caller)
+{
+    QWidget* owner = caller ? caller->window() : nullptr;
+    if (!owner)
+        return;
+    shade_ = new QWidget(owner);
+    shade_->setObjectName(QStringLiteral("frmShade"));
+    shade_->setGeometry(owner->rect());
+    QPalette p = shade_->palette();
+    p.setColor(QPalette::Window, QColor(0, 0, 0, 120));
+    shade_->setPalette(p);
+    shade_->setAutoFillBackground(true);
+    shade_->raise();
+    shade_->show();
+}
+
+ShadeLayer::~ShadeLayer()
+{
+    delete shade_.data();
+}
+
 void SetRoundCorners(QWidget* form)
 {
     if (!form || !WindowShapesSupported())

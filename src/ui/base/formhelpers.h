@@ -5,6 +5,8 @@
 // totals line), and the status labels.
 #include "sheet/formhelpers.h"
 
+#include <QPointer>
+
 class QLabel;
 class QWidget;
 
@@ -17,6 +19,21 @@ class TImage;
 void ShowShadeWindow(QWidget* form, bool wholeScreen);
 // The caller's rule: the whole screen when the calling form is wider than 970.
 inline bool ShadeWholeScreen(int callerWidth) { return callerWidth > 970; }
+// The backdrop behind a modal dialog as a layer inside the caller's top-level
+// window: black at 120/255 over the whole window, removed when the object
+// goes. A translucent window of its own needs a compositing desktop and
+// shows solid black without one; the layer looks the same everywhere.
+class ShadeLayer {
+public:
+    explicit ShadeLayer(QWidget* caller);
+    ~ShadeLayer();
+    ShadeLayer(const ShadeLayer&) = delete;
+    ShadeLayer& operator=(const ShadeLayer&) = delete;
+    QWidget* widget() const { return shade_; }
+
+private:
+    QPointer<QWidget> shade_;
+};
 // Clips the form's window to a rounded rectangle (corner ellipses 7 × 7).
 void SetRoundCorners(QWidget* form);
 

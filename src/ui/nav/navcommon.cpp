@@ -164,30 +164,6 @@ QMenu* BuildOtherSetMenu(QWidget* navigator, bool annual)
     return menu;
 }
 
-NavShade::NavShade(QWidget* navigator)
-{
-    // The host's window dimmed by a translucent black layer inside it (a
-    // window of its own would need a compositing desktop to be translucent,
-    // and shows solid black without one).
-    QWidget* owner = navigator ? navigator->window() : nullptr;
-    if (!owner)
-        return;
-    shade_ = new QWidget(owner);
-    shade_->setObjectName(QStringLiteral("frmShade"));
-    shade_->setGeometry(owner->rect());
-    QPalette p = shade_->palette();
-    p.setColor(QPalette::Window, QColor(0, 0, 0, 120));
-    shade_->setPalette(p);
-    shade_->setAutoFillBackground(true);
-    shade_->raise();
-    shade_->show();
-}
-
-NavShade::~NavShade()
-{
-    delete shade_.data();
-}
-
 int PlaceSideButtons(const QVector<NavSideButton>& buttons, int top)
 {
     int y = top;

@@ -3,6 +3,8 @@
 // (a picture with a hot state, an icon and a caption, which light up
 // together), the vertical captions of the tiles, the "其他功能" menu, the
 // period and account-set switches, and the text colours of the forms.
+#include "ui/base/formhelpers.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QObject>
@@ -77,19 +79,8 @@ const QVector<NavMenuEntry>& NavOtherSetEntries();
 // The menu pmOtherSet of a navigator.
 QMenu* BuildOtherSetMenu(QWidget* navigator, bool annual);
 
-// The shade behind a modal dialog of a navigator: the host's window dimmed;
-// removed when the object goes.
-class NavShade {
-public:
-    explicit NavShade(QWidget* navigator);
-    ~NavShade();
-    NavShade(const NavShade&) = delete;
-    NavShade& operator=(const NavShade&) = delete;
-    QWidget* widget() const { return shade_; }
-
-private:
-    QPointer<QWidget> shade_;
-};
+// The shade behind a modal dialog of a navigator: the host's window dimmed.
+using NavShade = ShadeLayer;
 
 // One side button of the left panel: its picture, icon (may be null) and caption.
 struct NavSideButton {

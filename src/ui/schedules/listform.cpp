@@ -181,17 +181,13 @@ int TfrmSdsScheduleList::selectedKey() const
 
 bool TfrmSdsScheduleList::runDialog(int key)
 {
-    auto* shade = new QWidget(this);
-    ShowShadeWindow(shade, ShadeWholeScreen(width()));
-    shade->show();
+    ShadeLayer shade(this);
     TfrmSdsListDialog* dlg = makeDialog(key);
     dialog_ = dlg;
     dlg->ShowModal();
     const bool refresh = dlg->FNeedRefresh;
     dialog_ = nullptr;
     delete dlg;
-    shade->close();
-    delete shade;
     return refresh;
 }
 

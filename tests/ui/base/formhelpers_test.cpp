@@ -5,6 +5,7 @@
 #include "ui/base/formhelpers.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -85,6 +86,27 @@ TEST(FormHelpers, ShadeWindowSizeByCallerWidth)
             EXPECT_EQ(shade.size(), QSize(s->geometry().width(), s->availableGeometry().bottom() + 1));
         }
     }
+}
+
+TEST(FormHelpers, ShadeLayerDimsTheCallersWindowWhileItLives)
+{
+    QWidget host;
+    host.resize(1200, 800);
+    auto* form = new QWidget(&host);
+    form->setGeometry(10, 10, 300, 200);
+    QPointer<QWidget> layer;
+    {
+        ShadeLayer shade(form);
+        layer = shade.widget();
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer->parentWidget(), &host);
+        EXPECT_EQ(layer->geometry(), host.rect());
+        EXPECT_FALSE(layer->isWindow());
+        EXPECT_EQ(layer->palette().color(QPalette::Window), QColor(0, 0, 0, 120));
+    }
+    EXPECT_TRUE(layer.isNull());
+    ShadeLayer none(nullptr);
+    EXPECT_EQ(none.widget(), nullptr);
 }
 
 namespace {
