@@ -7,6 +7,7 @@
 #include "host/sessvar.h"
 #include "workbook/numberformat.h"
 #include "store/query.h"
+#include "store/returns.h"
 
 #include <QMap>
 #include <cmath>
@@ -157,8 +158,12 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
     col = 0;
     const QString rtns = QString::number(CurRtnsID());
     MemTable rows;
+    qint64 changeNo = 0;
     {
         DmLease dm = DmLease::org();
+        // Read before the cells: a save landing in between makes the counter
+        // older than the cells, which can only ask once too often.
+        changeNo = ReturnChangeNo(*dm, CurRtnsID());
         Query& q = openQuery(*dm);
         q.add(QStringLiteral(" select B.CRow, B.CCol, B.CellText, B.IsEdit, B.IsReadOnly, B.BackColor, B.FontStyle, B.Align, "));
         q.add(QStringLiteral("        C.CValue, C.CText, D.IsShow "));
@@ -174,6 +179,7 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
     }
     const QString amountFormat = QString::fromLatin1(kAmountFormat);
     const QString message = QString::fromUtf16(kNumberRuleMessage);
+    QVariantHash stored;
     for (bool more = rows.first(); more && !rows.eof(); more = rows.next()) {
         const int r = rows.fieldValue(QStringLiteral("CRow")).toInt();
         const int c = rows.fieldValue(QStringLiteral("CCol")).toInt();
@@ -187,10 +193,13 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
             ref.remove(QLatin1Char('$'));
             grid.SetValidationRule(ref + QLatin1Char('<') + QLatin1String(kNumberRuleLimit), message);
             grid.SetNumberFormat(amountFormat);
-            if (!cellText.trimmed().isEmpty())
+            if (!cellText.trimmed().isEmpty()) {
                 grid.SetFormula(cellText);
-            else
-                grid.SetNumber(Money::fromVariant(rows.fieldValue(QStringLiteral("CValue"))).toDouble());
+            } else {
+                const Money value = Money::fromVariant(rows.fieldValue(QStringLiteral("CValue")));
+                grid.SetNumber(value.toDouble());
+                stored.insert(QStringLiteral("%1:%2").arg(r).arg(c), value.toDouble());
+            }
         } else {
             grid.SetText(cellText);
         }
@@ -207,6 +216,8 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
             col = c;
         }
     }
+    grid.setProperty(kSheetChangeNoProperty, changeNo);
+    grid.setProperty(kSheetStoredCellsProperty, stored);
 }
 
 void ShowItemGridRows(Workbook& grid, const QString& itemCode)

@@ -1,8 +1,9 @@
 // sds-cli sheet show and item save, run as a separate process on a home
-// folder with the sheet fixture organisation; the database is read back
-// with the SQLite C API.
+// folder with the sheet fixture organisation, on SQLite and on a PostgreSQL
+// server; the database is read back independently (the SQLite C API, a
+// connection of the test's own). Two processes saving one item.
 #include "qtprint.h"
-#include "testsupport.h"
+#include "storehome.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,23 +13,25 @@ using namespace sds::test;
 
 namespace {
 
-class SheetCli : public ::testing::Test {
+class SheetCli : public ::testing::TestWithParam<sds::Engine> {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(RunCli(dir.path(), {"init"}).exitCode, 0);
-        CliResult r = RunCli(dir.path(), {"org", "add", "--code", "S1", "--name", "测试企业", "--templates", FixturePath("sheet")});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        org = r.out.trimmed();
+        SDS_REQUIRE_HOME(home);
+        org = home.addOrg("S1", "测试企业", "sheet");
+        ASSERT_FALSE(org.isEmpty());
         annual = open({"--type", "1", "--year", "2023"});
     }
     QString open(const QStringList& args)
     {
-        const CliResult r = RunCli(dir.path(), QStringList{"return", "open", "--org", org} + args);
+        const CliResult r = home.run(QStringList{"return", "open", "--org", org} + args);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return r.out.trimmed();
     }
-    CliResult run(const QStringList& args) { return RunCli(dir.path(), args); }
+    CliResult run(const QStringList& args) { return home.run(args); }
+    QVariant value(const QString& sql) const { return home.store().value(org, sql); }
+    QVector<QVector<QVariant>> rows(const QString& sql) const { return home.store().rows(org, sql); }
+    void exec(const QString& sql) const { home.store().exec(org, sql); }
     CliResult show(const QString& rtns, const QString& item)
     {
         return run({"sheet", "show", "--org", org, "--return", rtns, "--item", item});
@@ -41,26 +44,25 @@ protected:
                 return f[field];
         return QStringLiteral("<none>");
     }
-    QString db() const { return QDir(dir.path()).filePath("data/org" + org + ".sqlite"); }
     QVariant stored(const QString& rtns, const QString& item, int row, int col)
     {
-        return SqliteValue(db(), QStringLiteral("select CValue from tSdsReturnsItemEditValue where RtnsID = %1 and "
+        return value(QStringLiteral("select CValue from tSdsReturnsItemEditValue where RtnsID = %1 and "
                                                 "ItemCode = '%2' and CRow = %3 and CCol = %4")
                                      .arg(rtns, item)
                                      .arg(row)
                                      .arg(col));
     }
 
-    QTemporaryDir dir;
+    CliHome home{GetParam()};
     QString org;
     QString annual;
 };
 
 } // namespace
 
-TEST_F(SheetCli, ShowListsTheLaidOutSheet)
+TEST_P(SheetCli, ShowListsTheLaidOutSheet)
 {
-    SqliteExec(db(), QStringLiteral("update tSdsReturnsItemEditValue set CValue = 1234567.5 where RtnsID = %1 and "
+    exec(QStringLiteral("update tSdsReturnsItemEditValue set CValue = 1234567.5 where RtnsID = %1 and "
                                     "ItemCode = '03-101' and CRow = 3 and CCol = 3")
                          .arg(annual));
     const CliResult r = show(annual, "03-101");
@@ -87,7 +89,7 @@ TEST_F(SheetCli, ShowListsTheLaidOutSheet)
     EXPECT_EQ(run({"sheet", "show", "--org", org}).exitCode, 2);
 }
 
-TEST_F(SheetCli, ItemSaveStoresTheEditsAndWhatFollows)
+TEST_P(SheetCli, ItemSaveStoresTheEditsAndWhatFollows)
 {
     const CliResult r = run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3:3=1,000", "3:4=400"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -97,22 +99,22 @@ TEST_F(SheetCli, ItemSaveStoresTheEditsAndWhatFollows)
     EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 5).toDouble(), 600); // read-only formula cell
     EXPECT_DOUBLE_EQ(stored(annual, "03-101", 7, 5).toDouble(), 600);
     auto fb3 = [&](int v) {
-        return SqliteValue(db(), QStringLiteral("select v%1 from tSdsRtnsFB3 where RtnsID = %2 and CRow = 6").arg(v).arg(annual)).toDouble();
+        return value(QStringLiteral("select v%1 from tSdsRtnsFB3 where RtnsID = %2 and CRow = 6").arg(v).arg(annual)).toDouble();
     };
     EXPECT_DOUBLE_EQ(fb3(1), 1000); // cell rule
     EXPECT_DOUBLE_EQ(fb3(3), 600);  // action of "03"
-    EXPECT_NE(SqliteValue(db(), QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
+    EXPECT_NE(value(QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
     EXPECT_EQ(cell(show(annual, "03-101"), 7, 5), "600.00");
 
     // A second save with nothing edited changes nothing.
-    const auto before = SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
-    const auto beforeFb3 = SqliteRows(db(), "select * from tSdsRtnsFB3 order by 1, 2");
+    const auto before = rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
+    const auto beforeFb3 = rows("select * from tSdsRtnsFB3 order by 1, 2");
     ASSERT_EQ(run({"item", "save", "--org", org, "--return", annual, "--item", "03-101"}).exitCode, 0);
-    EXPECT_EQ(SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
-    EXPECT_EQ(SqliteRows(db(), "select * from tSdsRtnsFB3 order by 1, 2"), beforeFb3);
+    EXPECT_EQ(rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
+    EXPECT_EQ(rows("select * from tSdsRtnsFB3 order by 1, 2"), beforeFb3);
 }
 
-TEST_F(SheetCli, ASubItemSavesWithTheActionsOfItsTable)
+TEST_P(SheetCli, ASubItemSavesWithTheActionsOfItsTable)
 {
     // "10-201-3001" is listed by the form opened with "10-201": the actions
     // that follow the save are those of "10", not of "10-201".
@@ -121,13 +123,13 @@ TEST_F(SheetCli, ASubItemSavesWithTheActionsOfItsTable)
     EXPECT_DOUBLE_EQ(stored(annual, "10-201-3001", 2, 2).toDouble(), 250.5);
     EXPECT_DOUBLE_EQ(stored(annual, "10-201-3001", 3, 2).toDouble(), 501); // read-only B2*2
     EXPECT_DOUBLE_EQ(
-        SqliteValue(db(), QStringLiteral("select v4 from tSdsRtnsFB3 where RtnsID = %1 and CRow = 7").arg(annual)).toDouble(),
+        value(QStringLiteral("select v4 from tSdsRtnsFB3 where RtnsID = %1 and CRow = 7").arg(annual)).toDouble(),
         501);
 }
 
-TEST_F(SheetCli, ItemSaveRefusesAndSavesNothing)
+TEST_P(SheetCli, ItemSaveRefusesAndSavesNothing)
 {
-    const auto before = SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
+    const auto before = rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
     struct Case {
         QStringList entries;
         QString message;
@@ -142,20 +144,22 @@ TEST_F(SheetCli, ItemSaveRefusesAndSavesNothing)
         EXPECT_EQ(r.exitCode, 1) << c.entries.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
-    EXPECT_EQ(SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
-    EXPECT_EQ(SqliteValue(db(), QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
+    EXPECT_EQ(rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
+    EXPECT_EQ(value(QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
     EXPECT_EQ(run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3-3=1"}).exitCode, 2);
 }
 
-TEST_F(SheetCli, PrepaymentItemSave)
+TEST_P(SheetCli, PrepaymentItemSave)
 {
     const QString q1 = open({"--type", "2", "--year", "2023", "--period", "1"});
     const CliResult r = run({"item", "save", "--org", org, "--return", q1, "--item", "99-101", "2:2=100000", "9:2=30000"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     auto yj = [&](int row) {
-        return SqliteValue(db(), QStringLiteral("select v2 from tSdsRtnsYJ where RtnsID = %1 and CRow = %2").arg(q1).arg(row)).toDouble();
+        return value(QStringLiteral("select v2 from tSdsRtnsYJ where RtnsID = %1 and CRow = %2").arg(q1).arg(row)).toDouble();
     };
     EXPECT_DOUBLE_EQ(yj(9), 100000);
     EXPECT_DOUBLE_EQ(yj(16), 25000);
     EXPECT_DOUBLE_EQ(yj(17), 25000); // relief from row 9 of the saved item, capped at the tax
 }
+
+SDS_STORE_SUITE(SheetCli);
