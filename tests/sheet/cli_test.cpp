@@ -6,6 +6,10 @@
 #include "storehome.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <tuple>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -160,6 +164,81 @@ TEST_P(SheetCli, PrepaymentItemSave)
     EXPECT_DOUBLE_EQ(yj(9), 100000);
     EXPECT_DOUBLE_EQ(yj(16), 25000);
     EXPECT_DOUBLE_EQ(yj(17), 25000); // relief from row 9 of the saved item, capped at the tax
+}
+
+namespace {
+
+// Starts sds-cli without waiting.
+QProcess* startCli(const QString& home, const QStringList& args)
+{
+    auto* p = new QProcess;
+    p->start(QDir(BinDir()).filePath("sds-cli"), QStringList{"--home", home} + args);
+    return p;
+}
+
+const QString kChangedElsewhere = QStringLiteral("已被另一工作站保存过");
+
+} // namespace
+
+TEST_P(SheetCli, TwoProcessesSavingOneItemNeverOverwriteEachOtherSilently)
+{
+    // Each round two workstations save other cells of one item at once. Each
+    // save lands, or is refused because the other saved first; the formula
+    // cells always agree with the cells they are computed from.
+    auto check = [&](const char* when) {
+        const double c3 = stored(annual, "03-101", 3, 3).toDouble();
+        const double d3 = stored(annual, "03-101", 3, 4).toDouble();
+        EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 5).toDouble(), std::max(c3 - d3, 0.0)) << when;
+        EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 6).toDouble(), std::max(d3 - c3, 0.0)) << when;
+        EXPECT_DOUBLE_EQ(stored(annual, "03-101", 7, 5).toDouble(), std::max(c3 - d3, 0.0)) << when;
+    };
+    for (int round = 1; round <= 6; ++round) {
+        const bool force = round > 3;
+        const QString c = QString::number(1000 * round), d = QString::number(300 * round + 7);
+        QStringList base{"item", "save", "--org", org, "--return", annual, "--item", "03-101"};
+        if (force)
+            base << "--force";
+        QProcess* a = startCli(home.path(), base + QStringList{"3:3=" + c});
+        QProcess* b = startCli(home.path(), base + QStringList{"3:4=" + d});
+        int landed = 0;
+        for (auto [p, row, col, value] : {std::tuple{a, 3, 3, c}, std::tuple{b, 3, 4, d}}) {
+            ASSERT_TRUE(p->waitForFinished(120000));
+            const QString err = QString::fromUtf8(p->readAllStandardError());
+            if (p->exitCode() == 0) {
+                ++landed;
+                EXPECT_DOUBLE_EQ(stored(annual, "03-101", row, col).toDouble(), value.toDouble()) << "round " << round;
+            } else {
+                EXPECT_FALSE(force) << err.toStdString();
+                EXPECT_EQ(p->exitCode(), 1);
+                EXPECT_TRUE(err.contains(kChangedElsewhere)) << err.toStdString();
+                EXPECT_TRUE(err.contains("--force")) << err.toStdString();
+            }
+            delete p;
+        }
+        EXPECT_GE(landed, 1);
+        check(qPrintable(QStringLiteral("round %1").arg(round)));
+    }
+}
+
+TEST_P(SheetCli, ASaveWaitsForAnotherWorkstationThenSaysWhatItWaitedFor)
+{
+    QFile ini(QDir(home.path()).filePath("ConnPool.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("\n[Store]\nLockWait=1\n");
+    ini.close();
+    const auto before = rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
+    {
+        const auto held = home.store().holdReturn(org, annual);
+        const CliResult r = run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3:3=1000"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("2023 年度企业所得税汇算清缴申报表正由另一工作站")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("等待 1 秒")) << r.err.toStdString();
+    }
+    EXPECT_EQ(rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
+    // Once the other is done, the same save lands.
+    const CliResult again = run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3:3=1000"});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 5).toDouble(), 1000);
 }
 
 SDS_STORE_SUITE(SheetCli);

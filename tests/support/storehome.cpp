@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace sds::test {
 
@@ -149,6 +150,30 @@ void StoreReader::exec(const QString& pool, const QString& sql) const
     } catch (const DbError& e) {
         ADD_FAILURE() << e.message().toStdString();
     }
+}
+
+std::shared_ptr<void> StoreReader::holdReturn(const QString& pool, const QString& rtns) const
+{
+    if (engine_ == Engine::SQLite) {
+        sqlite3* db = nullptr;
+        sqlite3_open(QDir(home_).filePath(QStringLiteral("data/org%1.sqlite").arg(pool)).toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 10000);
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "cannot take the write lock";
+        return std::shared_ptr<void>(db, [](void* h) {
+            sqlite3_exec(static_cast<sqlite3*>(h), "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(static_cast<sqlite3*>(h));
+        });
+    }
+    auto c = std::make_shared<Connection>(QStringLiteral("store_holder_%1").arg(++sideCounter),
+                                          StoreTarget{Engine::PostgreSQL, PgOffice::get().target(service_), OrgSchemaName(pool.toInt())});
+    try {
+        c->BeginTrans();
+        c->execRaw(QStringLiteral("select RtnsID from tSdsReturns where RtnsID = %1 for update").arg(rtns));
+    } catch (const DbError& e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    return c;
 }
 
 CliHome::CliHome(Engine engine)

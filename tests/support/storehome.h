@@ -59,6 +59,10 @@ public:
     QVector<QVector<QVariant>> rows(const QString& pool, const QString& sql) const;
     QVariant value(const QString& pool, const QString& sql) const;
     void exec(const QString& pool, const QString& sql) const;
+    // Holds the return `rtns` as another workstation's save would (SQLite:
+    // the database's write lock; a server: the return's row lock) until the
+    // object returned is dropped.
+    std::shared_ptr<void> holdReturn(const QString& pool, const QString& rtns) const;
 
 private:
     Connection& side(const QString& pool) const;
