@@ -324,6 +324,16 @@ TEST_P(WorkedExample, AnnualReturnThroughItemSaves)
     // year's income on the loss sheet.
     const QString deductions = cli.sheet(r, "03-202");
     EXPECT_TRUE(deductions.contains(QStringLiteral("\n3\t3\t140,000.00\t"))) << deductions.toStdString();
+    // The item's formula cells are stored as the sheet shows them after the
+    // rules and actions (donations: row 8 column 4 follows the limit of column 3).
+    for (const QString& line : deductions.split('\n', Qt::SkipEmptyParts).mid(1)) {
+        const QStringList f = line.split('\t');
+        if (f.value(5).isEmpty() || f.value(3) != QLatin1String("1"))
+            continue;
+        const double stored = cli.query(QStringLiteral("select CValue from tSdsReturnsItemEditValue where RtnsID=%1 and "
+                                                       "ItemCode='03-202' and CRow=%2 and CCol=%3").arg(r, f[0], f[1]));
+        EXPECT_DOUBLE_EQ(stored, QString(f[2]).remove(',').toDouble()) << line.toStdString();
+    }
     EXPECT_TRUE(deductions.contains(QStringLiteral("\n6\t5\t100,000.00\t"))) << deductions.toStdString();
     const QString losses = cli.sheet(r, "04-201");
     EXPECT_TRUE(losses.contains(QStringLiteral("\n2\t7\t1,144,000.00\t"))) << losses.toStdString();
