@@ -36,8 +36,7 @@ private:
     const Workbook& wb_;
 };
 
-// Largest amount the currency type holds.
-constexpr double kMoneyLimit = 922337203685477.0;
+using CellWritten = std::function<void(TIEqDm&, int row, int col, Money value)>;
 
 // The save was refused before it wrote anything: the item changed elsewhere.
 class ChangedElsewhere : public std::runtime_error {
@@ -58,7 +57,7 @@ struct ValueCell {
 Money sheetAmount(const Workbook& sheet, int r, int c)
 {
     const double v = sheet.NumberRC(r, c);
-    if (!std::isfinite(v) || std::fabs(v) > kMoneyLimit)
+    if (!std::isfinite(v) || !Money::inRange(v))
         throw std::runtime_error(QStringLiteral("the value of cell %1 is too large to store").arg(EditKey(r, c)).toStdString());
     return Money::fromDouble(v); // four decimals
 }
@@ -105,13 +104,31 @@ QHash<QString, Money> readStored(TIEqDm& dm, int rtns, const QString& itemCode)
 
 void writeCell(TIEqDm& dm, int rtns, const QString& itemCode, const ValueCell& c, Money m)
 {
-    ExecSQL(dm,
+    const int n = ExecSQL(dm,
             QStringLiteral(" update tSdsReturnsItemEditValue set CValue = ? where RtnsID = %1 and ItemCode = ? "
                            "and CRow = %2 and CCol = %3 ")
                 .arg(rtns)
                 .arg(c.row)
                 .arg(c.col),
             {m.toDouble(), itemCode});
+    if (n == 0) // a cell the return does not store: nothing would be saved
+        throw std::runtime_error(QStringLiteral("return %1 has no cell %2 of item %3").arg(rtns).arg(c.key, itemCode).toStdString());
+}
+
+// Writes the edited and read-only value cells of the item; throws on any error.
+// `written`, when set, follows every cell written.
+void writeCells(TIEqDm& dm, const Workbook& sheet, const QString& itemCode, const QStringList& editList,
+                const CellWritten& written = {})
+{
+    const int rtns = CurRtnsID();
+    for (const ValueCell& c : readValueCells(dm, itemCode)) {
+        if (!c.readOnly && !editList.contains(c.key))
+            continue;
+        const Money m = sheetAmount(sheet, c.row, c.col);
+        writeCell(dm, rtns, itemCode, c, m);
+        if (written)
+            written(dm, c.row, c.col, m);
+    }
 }
 
 // Numbers put into the caller's sheet during the save, with what the cells
@@ -184,6 +201,10 @@ ItemSaveResult SaveItem(Workbook& sheet, const QString& formItemCode, const QStr
     qint64 changeNo = 0;
     QHash<QString, Money> stored;
     try {
+        if (!ReturnHasItem(itemCode)) {
+            result.message = QStringLiteral("当前申报表中没有项目 %1，未保存；请从本申报表的项目中选择。").arg(itemCode);
+            return result;
+        }
         DmLease dm = DmLease::org();
         // SQLite: the transaction waits for the database's write lock.
         Transaction tx(dm->ADOConnectionEq());
@@ -216,6 +237,7 @@ ItemSaveResult SaveItem(Workbook& sheet, const QString& formItemCode, const QStr
                 writeCell(*dm, rtns, itemCode, c, m);
                 written.insert(c.key, m);
             }
+            StoreWidenedColumns(sheet, itemCode);
         } catch (const BusyError&) {
             throw;
         } catch (const std::exception& e) {
@@ -301,6 +323,85 @@ ItemSaveResult SaveItem(Workbook& sheet, const QString& formItemCode, const QStr
         result.message = failed.join(QStringLiteral(", ")) + QStringLiteral(" failed");
         DebugLog(QStringLiteral("save of item %1: %2").arg(itemCode, result.message));
     }
+    return result;
+}
+
+namespace {
+
+// An error of a named step of SaveItemCells: the name is for the user.
+struct StepError : std::runtime_error {
+    StepError(const QString& step, const std::exception& e)
+        : std::runtime_error(e.what()), step(step) {}
+    QString step;
+};
+
+} // namespace
+
+ItemSaveResult SaveItemCells(const Workbook& sheet, const QString& itemCode, QStringList& editList,
+                             const ItemSavePlan& plan)
+{
+    ItemSaveResult result;
+    if (editList.isEmpty()) {
+        result.saved = result.complete = true;
+        return result;
+    }
+    QStringList failed;
+    try {
+        DmLease dm = DmLease::org();
+        Transaction tx(dm->ADOConnectionEq());
+        LockReturnForWrite(*dm, CurRtnsID());
+        // Which part wrote last decides the name of a failure while writing.
+        QString writing = plan.cellsStep;
+        CellWritten also;
+        if (plan.alsoWrite) {
+            also = [&](TIEqDm& d, int r, int c, Money m) {
+                writing = plan.alsoWriteStep;
+                plan.alsoWrite(d, r, c, m);
+                writing = plan.cellsStep;
+            };
+        }
+        try {
+            writeCells(*dm, sheet, itemCode, editList, also);
+            StoreWidenedColumns(sheet, itemCode);
+        } catch (const std::exception& e) {
+            throw StepError(writing, e);
+        }
+        for (const ItemSaveStep& step : plan.steps) {
+            bool ok = false;
+            try {
+                ok = step.run();
+            } catch (const std::exception& e) {
+                throw StepError(step.name, e);
+            }
+            if (!ok)
+                failed << step.name;
+        }
+        StampReturnUpdated(*dm, CurRtnsID());
+        StampItemSaved(*dm, CurRtnsID(), itemCode);
+        tx.commit();
+    } catch (const BusyError& e) {
+        result.busy = true;
+        result.message = ReturnBusyMessage();
+        DebugLog(QStringLiteral("save of item %1 undone: %2").arg(itemCode, e.message()));
+        return result;
+    } catch (const StepError& e) {
+        result.message = e.step;
+        DebugLog(QStringLiteral("save of item %1 undone at %2: %3").arg(itemCode, e.step, QString::fromStdString(e.what())));
+        return result;
+    } catch (const std::exception& e) {
+        // The transaction itself (begin, stamp, commit): the cells did not land.
+        result.message = plan.cellsStep;
+        DebugLog(QStringLiteral("save of item %1 undone: %2").arg(itemCode, QString::fromStdString(e.what())));
+        return result;
+    }
+    result.saved = true;
+    result.complete = failed.isEmpty();
+    if (!result.complete) {
+        result.message = failed.join(QStringLiteral("、"));
+        DebugLog(QStringLiteral("save of item %1: failed steps %2").arg(itemCode, result.message));
+    }
+    if (result.complete || !plan.keepEditsOnFailedStep)
+        editList.clear();
     return result;
 }
 

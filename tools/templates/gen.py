@@ -18,7 +18,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import annual      # noqa: E402
+import checks      # noqa: E402
 import forms       # noqa: E402
+import limits      # noqa: E402
 import prepay      # noqa: E402
 import reference   # noqa: E402
 import rules       # noqa: E402
@@ -36,6 +38,7 @@ COLUMNS = {
     'tSdsItemGrid': ['ItemCode', 'RowNum', 'ColNum', 'HeadHeight', 'RowHeight', 'BorderColor', 'ColWidth', 'HideCols',
                      'MergeCells'],
     'tSdsItemExecSQL': ['ItemCode', 'CRow', 'CCol', 'SQLNum', 'ExecSqlText'],
+    'tSdsItemValidRule': ['ItemCode', 'CRow', 'CCol', 'RuleNum', 'ValidRule', 'ValidText'],
     'tSdsEditSaveAction': ['ItemCode', 'ExecOrder', 'ActCode'],
     'tSdsActionList': ['ActCode', 'ActType', 'SQLText'],
     'tSdsMiddleItem': ['MItemCode'],
@@ -44,6 +47,7 @@ COLUMNS = {
     'tSdsModuleItem': ['ModuleID', 'ItemCode', 'RefMdlID'],
     'tSdsPermitItem': ['PItemCode', 'PItemTypeID', 'PItemDefValue', 'TipShowText'],
     'tSdsNation': ['NationCode', 'NationName'],
+    'tSdsCheckRule': checks.Rule.FIELDS,
 }
 
 
@@ -150,6 +154,7 @@ def build():
     for i, it in enumerate(cat.items, start=1):
         it.order = i
     settle_tree(cat)
+    limits.apply(cat)
     action_rows, save_rows, _ = rules.tables()
 
     t = {}
@@ -160,6 +165,7 @@ def build():
     t['tSdsItemGrid'] = [g.grid_row() for g in cat.grids]
     t['tSdsItemEditValue'] = [r for g in cat.grids for r in g.cell_rows()]
     t['tSdsItemExecSQL'] = [r for g in cat.grids for r in g.rule_rows()]
+    t['tSdsItemValidRule'] = [r for g in cat.grids for r in g.check_rows()]
     t['tSdsActionList'] = action_rows
     t['tSdsEditSaveAction'] = save_rows
     t['tSdsMiddleItem'] = [[m] for m in reference.MIDDLE]
@@ -168,6 +174,7 @@ def build():
     t['tSdsModuleItem'] = [[m[0], code, '' if ref is None else ref] for m in reference.MODULES for code, ref in m[6]]
     t['tSdsPermitItem'] = [list(p) for p in reference.PERMIT]
     t['tSdsNation'] = reference.nations()
+    t['tSdsCheckRule'] = checks.rows(cat)
     lt = {('tSdsRpt' + x.rpt): (line_table_columns(x), line_table_rows(x)) for x in forms.LINE_TABLES.values()}
 
     # Items named by modules and module defaults agree with the items' defaults.

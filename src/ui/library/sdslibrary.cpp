@@ -12,6 +12,7 @@
 #include "ui/library/launchers.h"
 #include "host/uapp.h"
 #include "ui/start/frmsdsstart.h"
+#include "ui/schedules/launch.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -64,4 +65,31 @@ SDS_EXPORT bool ShowSdsStartForm(QApplication* AOwner, TFormFreeCallBack FrmFree
     } free{form};
     form->FrmFreeCallBack = FrmFreeCallBack;
     return form->ShowModal() == QDialog::Accepted;
+}
+
+// The schedules (loss carry-forward, depreciation, overseas income,
+// investments): child windows; a failure is logged and shown, and nothing
+// is returned.
+SDS_EXPORT QWidget* ShowSdsPatchupLossForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::PatchupLoss, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsDepreciationForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::Depreciation, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsOverseasGainsForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::OverseasGains, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsInvestmentForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::Investment, FrmFreeCallBack);
 }
