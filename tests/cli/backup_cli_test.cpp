@@ -27,7 +27,7 @@ const char* kBalances = "AccYear,AccMonth,AccCode,BegBal,MDebit,MCredit,EndBal\n
                         "2023,1,5101,0,0,1000.5,1000.5\n"
                         "2023,1,5502,0,300,0,300\n";
 const char* kVouchers = "ID,AccYear,AccMonth,AccCode,VouchDate,VouchType,VouchNum,Digest,MoneyDebit,MoneyCredit\n"
-                        "1,2023,1,5502,2023-01-05,记,001,\"宴请\t客户\\\\一\",300,0\n";
+                        "1,2023,1,5502,2023-01-05,记,001,\"宴请'客户, \\\\一\",300,0\n";
 
 void writeFile(const QString& path, const QByteArray& content)
 {
