@@ -345,11 +345,16 @@ ItemSaveResult SaveItemCells(const Workbook& sheet, const QString& itemCode, QSt
         result.saved = result.complete = true;
         return result;
     }
+    const int rtns = CurRtnsID();
+    const QVariant loadedChangeNo = sheet.property(kSheetChangeNoProperty);
     QStringList failed;
+    qint64 changeNo = 0;
     try {
         DmLease dm = DmLease::org();
         Transaction tx(dm->ADOConnectionEq());
-        LockReturnForWrite(*dm, CurRtnsID());
+        LockReturnForWrite(*dm, rtns);
+        if (!plan.force && loadedChangeNo.isValid() && ItemChangeNo(*dm, rtns, itemCode) > loadedChangeNo.toLongLong())
+            throw ChangedElsewhere();
         // Which part wrote last decides the name of a failure while writing.
         QString writing = plan.cellsStep;
         CellWritten also;
@@ -376,9 +381,15 @@ ItemSaveResult SaveItemCells(const Workbook& sheet, const QString& itemCode, QSt
             if (!ok)
                 failed << step.name;
         }
-        StampReturnUpdated(*dm, CurRtnsID());
-        StampItemSaved(*dm, CurRtnsID(), itemCode);
+        StampReturnUpdated(*dm, rtns);
+        StampItemSaved(*dm, rtns, itemCode);
+        changeNo = ReturnChangeNo(*dm, rtns);
         tx.commit();
+    } catch (const ChangedElsewhere&) {
+        result.changedElsewhere = true;
+        result.message = ItemChangedElsewhereMessage(itemCode);
+        DebugLog(QStringLiteral("save of item %1 refused: saved elsewhere after the sheet was filled").arg(itemCode));
+        return result;
     } catch (const BusyError& e) {
         result.busy = true;
         result.message = ReturnBusyMessage();
@@ -394,6 +405,10 @@ ItemSaveResult SaveItemCells(const Workbook& sheet, const QString& itemCode, QSt
         DebugLog(QStringLiteral("save of item %1 undone: %2").arg(itemCode, QString::fromStdString(e.what())));
         return result;
     }
+    // The sheet's record of the stored state it shows (not its cells): the
+    // next save from it counts from this one.
+    if (loadedChangeNo.isValid())
+        const_cast<Workbook&>(sheet).setProperty(kSheetChangeNoProperty, changeNo);
     result.saved = true;
     result.complete = failed.isEmpty();
     if (!result.complete) {

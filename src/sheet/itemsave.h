@@ -102,6 +102,10 @@ struct ItemSavePlan {
     QString alsoWriteStep;
     QVector<ItemSaveStep> steps;
     bool keepEditsOnFailedStep = false;
+    // As ItemSaveOptions::force: saves even when the item was saved elsewhere
+    // after the sheet was filled. Without it such a save is refused (the
+    // result's `changedElsewhere`), as SaveItem refuses it.
+    bool force = false;
 };
 ItemSaveResult SaveItemCells(const Workbook& sheet, const QString& itemCode, QStringList& editList,
                              const ItemSavePlan& plan);

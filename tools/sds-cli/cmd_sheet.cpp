@@ -93,7 +93,9 @@ int cmdItemSave(Args& a, QTextStream&)
     if (!refusal.isEmpty())
         throw Failure(refusal);
     if (schedule) {
-        const ScheduleSaveResult r = SaveSchedule(wb, *schedule, item, edits);
+        const ScheduleSaveResult r = SaveSchedule(wb, *schedule, item, edits, options.force);
+        if (r.changedElsewhere)
+            throw Failure(r.message + QStringLiteral("（确认以本次录入为准时，加 --force 再次保存。）"));
         if (!r)
             throw Failure(r.message);
         return 0;
