@@ -265,6 +265,10 @@ TEST_P(SheetCli, ASaveWaitsForAnotherWorkstationThenSaysWhatItWaitedFor)
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains("2023 年度企业所得税汇算清缴申报表正由另一工作站")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("等待 1 秒")) << r.err.toStdString();
+        // A recompute of the return waits the same way and says so.
+        const CliResult batch = run({"batch", "--year", "2023", "--recompute"});
+        EXPECT_EQ(batch.exitCode, 1);
+        EXPECT_TRUE(batch.out.contains("正由另一工作站")) << batch.out.toStdString() << batch.err.toStdString();
     }
     EXPECT_EQ(rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
     // Once the other is done, the same save lands.
