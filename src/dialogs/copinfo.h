@@ -9,6 +9,7 @@
 // number and name, prepayment kind and opening date. The session's taxpayer
 // number and name follow after the commit. A failing stored action inside is
 // undone alone and logged; a failing write undoes the whole save.
+#include "core/taxno.h"
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -17,7 +18,6 @@ namespace sds {
 
 inline constexpr const char16_t* kTaxNoLengthMessage = u"纳税人识别号必须为15位至20位！";
 inline constexpr const char16_t* kCreditChangeQuestion = u"境外抵扣方法发生变化，需要清空当前附表6境外抵扣数据，是否继续?";
-inline constexpr int kTaxNoMaxLength = 20;
 inline constexpr int kTaxNameMaxLength = 50;
 
 struct CopInfo {
