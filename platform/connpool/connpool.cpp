@@ -1,21 +1,25 @@
 // The pooling library: named pools of data modules over per-thread connections.
 //   "DM"            <home>/data/DM.sqlite, the system database
 //   "<OrgID>"       <home>/data/org<OrgID>.sqlite, an organisation's database
-// <home>/ConnPool.ini may place a pool on a PostgreSQL server instead:
-//   [<name>]  Engine=PostgreSQL  Connection=host=… port=… dbname=… user=…
+// <home>/ConnPool.ini may place the pools on a PostgreSQL server instead
+// (store/storetarget.h): the register in the schema sds_dm, organisation N in
+// the schema org_N of the server's database, or one pool alone elsewhere.
 #include "core/export.h"
 #include "host/home.h"
-#include "host/inifile.h"
 #include "host/pool.h"
 #include "store/connection.h"
 #include "store/dberror.h"
 #include "store/query.h"
+#include "store/schema.h"
+#include "store/storetarget.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
+#include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 #include <memory>
@@ -23,23 +27,6 @@
 using namespace sds;
 
 namespace {
-
-struct Target {
-    Engine engine = Engine::SQLite;
-    QString target;
-};
-
-Target resolveTarget(const QString& name)
-{
-    IniFile ini(HomePath(QStringLiteral("ConnPool.ini")));
-    if (ini.exists()) {
-        const QString engine = ini.read(name, QStringLiteral("Engine"));
-        if (engine.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
-            return {Engine::PostgreSQL, ini.read(name, QStringLiteral("Connection"))};
-    }
-    const QString file = name == QLatin1String("DM") ? QStringLiteral("DM.sqlite") : QStringLiteral("org%1.sqlite").arg(name);
-    return {Engine::SQLite, QDir(HomePath(QStringLiteral("data"))).filePath(file)};
-}
 
 // The connections of one thread, closed when the thread ends.
 struct ThreadConnections {
@@ -54,19 +41,45 @@ struct ThreadConnections {
 };
 thread_local ThreadConnections t_connections;
 
+// A PostgreSQL schema that the store has not made: the organisation is not on this server.
+bool schemaExists(Connection& c)
+{
+    QSqlQuery q(c.db());
+    q.prepare(QStringLiteral("select 1 from pg_namespace where nspname = ?"));
+    q.addBindValue(c.schema());
+    return q.exec() && q.next();
+}
+
+// Once per database and process, the database gets the columns added since
+// it was made.
+void upgradeOnce(Connection& c, const QString& key, const QString& poolName)
+{
+    static QMutex mutex;
+    static QSet<QString> done;
+    QMutexLocker lock(&mutex);
+    if (done.contains(key))
+        return;
+    UpgradeSchema(c, poolName == QLatin1String("DM") ? SystemSchema() : OrgSchema());
+    done.insert(key);
+}
+
 Connection& threadConnection(const QString& poolName)
 {
-    const Target t = resolveTarget(poolName);
-    const QString key = QString::number(int(t.engine)) + QLatin1Char('|') + t.target;
+    const StoreTarget t = ResolvePoolTarget(poolName);
+    const QString key = t.key();
     if (Connection* c = t_connections.byKey.value(key))
         return *c;
-    if (t.engine == Engine::SQLite && !QFileInfo::exists(t.target))
-        throw DbError(QStringLiteral("the database of pool %1 does not exist: %2").arg(poolName, t.target));
+    if (t.engine == Engine::SQLite && !QFileInfo::exists(t.location))
+        throw DbError(QStringLiteral("the database of pool %1 does not exist: %2").arg(poolName, t.location));
     static QAtomicInt serial;
     const QString qtName = QStringLiteral("sds-pool-%1-%2").arg(poolName).arg(serial.fetchAndAddRelaxed(1));
-    auto* c = new Connection(qtName, t.engine, t.target);
-    t_connections.byKey.insert(key, c);
-    return *c;
+    auto c = std::make_unique<Connection>(qtName, t);
+    if (!t.schema.isEmpty() && !schemaExists(*c))
+        throw DbError(QStringLiteral("the database of pool %1 does not exist: %2").arg(poolName, t.describe()));
+    upgradeOnce(*c, key, poolName);
+    Connection* kept = c.release();
+    t_connections.byKey.insert(key, kept);
+    return *kept;
 }
 
 class EqDm final : public TIEqDm {

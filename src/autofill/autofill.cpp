@@ -513,6 +513,8 @@ AutoFillResult AutoFill::Run()
     try {
         DmLease dm = DmLease::org();
         Transaction tx(dm->ADOConnectionEq());
+        // Held as a save holds it: another workstation's save of the return waits.
+        LockReturnForWrite(*dm, CurRtnsID());
         CalcModuleCheck(*dm, true);
         CalcFillItemCount(*dm);
         AutoFillItemHSQJ(*dm);
@@ -541,6 +543,7 @@ bool InitReturnWithoutLedger()
     try {
         DmLease dm = DmLease::org();
         Transaction tx(dm->ADOConnectionEq());
+        LockReturnForWrite(*dm, CurRtnsID());
         AutoFill().CalcModuleCheck(*dm, false);
         ExecSQL(*dm, QStringLiteral(" update tSdsReturns set IsInit = -1 where RtnsID = %1 ").arg(rtns()));
         StampReturnUpdated(*dm, CurRtnsID());

@@ -8,6 +8,7 @@
 #include "store/connection.h"
 #include "store/query.h"
 #include "store/queryhelpers.h"
+#include "store/returns.h"
 
 #include <optional>
 
@@ -23,6 +24,8 @@ bool RunEditSaveActions(const QString& itemCode, int fromOrder, int toOrder)
     std::optional<Transaction> tx;
     if (!c.InTransaction())
         tx.emplace(c);
+    // A recompute holds the return as a save does (a server: its row lock).
+    LockReturnForWrite(*run, CurRtnsID());
 
     Query& q = list->PubQry();
     q.Close();

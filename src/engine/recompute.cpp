@@ -6,7 +6,10 @@
 #include "host/pool.h"
 #include "host/sessvar.h"
 #include "store/connection.h"
+#include "store/dberror.h"
 #include "store/query.h"
+#include "store/returns.h"
+#include "store/storetarget.h"
 
 #include <QHash>
 #include <QSet>
@@ -59,6 +62,8 @@ RecomputeResult RecomputeReturn()
     try {
         DmLease dm = DmLease::org();
         Transaction tx(dm->ADOConnectionEq());
+        // Held as a save holds it: another workstation's save waits, or this waits for it.
+        LockReturnForWrite(*dm, CurRtnsID());
         bool ok = true;
         if (CurRtnsTypeID() == 1) {
             for (const QString& code : tableCodes(*dm))
@@ -76,6 +81,11 @@ RecomputeResult RecomputeReturn()
         r.complete = ok;
         if (!ok)
             r.message = QStringLiteral("重新计算时有计算步骤失败，其余步骤已完成；请打开相关项目重新保存。");
+    } catch (const BusyError& e) {
+        DebugLog(QStringLiteral("recompute of return %1 waited too long: %2").arg(CurRtnsID()).arg(e.message()));
+        r.message = QStringLiteral("%1正由另一工作站（或另一程序）保存、重算或取数，等待 %2 秒后仍未结束。重新计算未进行，申报表保持原样，请稍后再试。")
+                        .arg(ReturnTitle(CurRtnsTypeID(), CurRtnsYear(), CurRtnsPeriod()))
+                        .arg(LockWaitMs() / 1000);
     } catch (const std::exception& e) {
         DebugLog(QStringLiteral("recompute of return %1 failed: %2").arg(CurRtnsID()).arg(QString::fromUtf8(e.what())));
         r.message = QStringLiteral("重新计算失败，申报表保持原样。");

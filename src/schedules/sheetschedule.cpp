@@ -225,9 +225,11 @@ std::optional<std::pair<int, int>> LossMirrorCell(int row, int col)
     return std::nullopt;
 }
 
-ScheduleSaveResult SaveSchedule(const Workbook& sheet, SheetSchedule s, const QString& itemCode, QStringList& editList)
+ScheduleSaveResult SaveSchedule(const Workbook& sheet, SheetSchedule s, const QString& itemCode, QStringList& editList,
+                                bool force)
 {
     ItemSavePlan plan;
+    plan.force = force;
     plan.cellsStep = u16(kStepCells);
     const QString formCode = ListingFormCode(itemCode);
     const ItemSaveStep actions{u16(kStepActions), [formCode] { return RunEditSaveActions(formCode, 1, 999); }};
@@ -266,7 +268,11 @@ ScheduleSaveResult SaveSchedule(const Workbook& sheet, SheetSchedule s, const QS
     ScheduleSaveResult out;
     out.saved = r.saved;
     out.complete = r.saved && r.complete;
-    if (!r.saved) {
+    out.changedElsewhere = r.changedElsewhere;
+    out.busy = r.busy;
+    if (r.changedElsewhere || r.busy) {
+        out.message = r.message;
+    } else if (!r.saved) {
         out.message = QStringLiteral("保存失败：%1时出错，本次修改没有保存，已录入的数据仍在表中，请稍后再次保存。").arg(r.message);
     } else if (!r.complete) {
         out.message = s == SheetSchedule::Depreciation

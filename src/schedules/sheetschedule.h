@@ -76,6 +76,11 @@ struct ScheduleSaveResult {
     bool saved = false;    // the cells landed
     bool complete = false; // and every step after them succeeded
     QString message;       // for the user, when something failed
+    // Not saved: another workstation saved the item after the sheet was
+    // filled (saving again with `force` overwrites), or held the return
+    // longer than the lock wait. The message says which.
+    bool changedElsewhere = false;
+    bool busy = false;
     explicit operator bool() const { return saved && complete; }
 };
 
@@ -87,7 +92,7 @@ struct ScheduleSaveResult {
 // writes its rows 2 to 6 into tSdsRtnsFB11BCZL (year Y − 7 + row) and marks
 // it done.
 ScheduleSaveResult SaveSchedule(const Workbook& sheet, SheetSchedule s, const QString& itemCode,
-                                QStringList& editList);
+                                QStringList& editList, bool force = false);
 
 // The tSdsRtnsFB4 cell (row, column v-number) of a sheet cell of the loss
 // carry-forward; nullopt for a cell kept for the item only.

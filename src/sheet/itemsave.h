@@ -16,6 +16,21 @@
 // again. A step that traps its own errors and reports false (a stored
 // statement that failed) does not undo the save: it lands, the list is
 // cleared, and the result tells that the save is not complete.
+//
+// Several workstations (or processes) may save the same return. Inside its
+// transaction, once it holds the return (the database's write lock on
+// SQLite, the return's row lock on a server; a second save waits for the
+// first), the save:
+// - refuses when another save stored the item after the sheet was filled
+//   (the return's change counter, remembered by FillItemGrid), unless forced;
+// - brings the sheet up to what is stored now: a value cell that another
+//   save changed since the sheet was filled takes the stored number, the
+//   user's own entries stay, and the formula cells follow; so the formula
+//   cells it writes never come from an old state;
+// - after the cell rules and actions, takes into the sheet the cells of the
+//   item that they changed, and writes the formula cells as they then stand.
+// When the save lands, the sheet shows what was stored and remembers the new
+// counter; when it does not, the sheet is as the user left it.
 #include "core/money.h"
 #include "workbook/workbook.h"
 
@@ -30,9 +45,20 @@ class TIEqDm;
 
 enum class ItemSaveKind { Annual, Prepayment };
 
+struct ItemSaveOptions {
+    // Saves even when the item was saved elsewhere after the sheet was filled:
+    // the user was told and keeps the entries.
+    bool force = false;
+};
+
 struct ItemSaveResult {
     bool saved = false;    // the cells landed and the edit list is empty
     bool complete = false; // every following step reported success
+    // Not saved: another workstation saved the item after the sheet was
+    // filled. The message says so; saving again with `force` overwrites.
+    bool changedElsewhere = false;
+    // Not saved: another workstation held the return longer than the lock wait.
+    bool busy = false;
     QString message;       // what failed, when something did
     // The Boolean result of the form's save.
     explicit operator bool() const { return saved && complete; }
@@ -46,8 +72,11 @@ struct ItemSaveResult {
 // `editList` holds the keys ("row:col") of the cells the user changed; with
 // none, nothing happens and the result is a complete save. The current
 // return, and for the prepayment relief the current item, are the session's.
-ItemSaveResult SaveItem(const Workbook& sheet, const QString& formItemCode, const QString& itemCode,
-                        QStringList& editList, ItemSaveKind kind);
+ItemSaveResult SaveItem(Workbook& sheet, const QString& formItemCode, const QString& itemCode,
+                        QStringList& editList, ItemSaveKind kind, const ItemSaveOptions& options = {});
+
+// The message of a save refused because the item was saved elsewhere.
+QString ItemChangedElsewhereMessage(const QString& itemCode);
 
 // A save whose steps after the cells are the caller's own (the schedules'
 // sheets keep tables of their own beside the cells and run other steps).
@@ -73,6 +102,10 @@ struct ItemSavePlan {
     QString alsoWriteStep;
     QVector<ItemSaveStep> steps;
     bool keepEditsOnFailedStep = false;
+    // As ItemSaveOptions::force: saves even when the item was saved elsewhere
+    // after the sheet was filled. Without it such a save is refused (the
+    // result's `changedElsewhere`), as SaveItem refuses it.
+    bool force = false;
 };
 ItemSaveResult SaveItemCells(const Workbook& sheet, const QString& itemCode, QStringList& editList,
                              const ItemSavePlan& plan);

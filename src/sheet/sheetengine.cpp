@@ -8,6 +8,7 @@
 #include "workbook/numberformat.h"
 #include "store/connection.h"
 #include "store/query.h"
+#include "store/returns.h"
 
 #include <QMap>
 #include <algorithm>
@@ -189,9 +190,13 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
     col = 0;
     const QString rtns = QString::number(CurRtnsID());
     MemTable rows;
+    qint64 changeNo = 0;
     QMap<std::pair<int, int>, QVector<CellRule>> ownRules;
     {
         DmLease dm = DmLease::org();
+        // Read before the cells: a save landing in between makes the counter
+        // older than the cells, which can only ask once too often.
+        changeNo = ReturnChangeNo(*dm, CurRtnsID());
         Query& q = openQuery(*dm);
         q.add(QStringLiteral(" select B.CRow, B.CCol, B.CellText, B.IsEdit, B.IsReadOnly, B.BackColor, B.FontStyle, B.Align, "));
         q.add(QStringLiteral("        C.CValue, C.CText, D.IsShow "));
@@ -208,6 +213,7 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
     }
     const QString amountFormat = QString::fromLatin1(kAmountFormat);
     const QString message = QString::fromUtf16(kNumberRuleMessage);
+    QVariantHash stored;
     for (bool more = rows.first(); more && !rows.eof(); more = rows.next()) {
         const int r = rows.fieldValue(QStringLiteral("CRow")).toInt();
         const int c = rows.fieldValue(QStringLiteral("CCol")).toInt();
@@ -224,10 +230,13 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
             for (const CellRule& own : ownRules.value({r, c}))
                 grid.AddValidationRule(own.rule, own.text);
             grid.SetNumberFormat(amountFormat);
-            if (!cellText.trimmed().isEmpty())
+            if (!cellText.trimmed().isEmpty()) {
                 grid.SetFormula(cellText);
-            else
-                grid.SetNumber(Money::fromVariant(rows.fieldValue(QStringLiteral("CValue"))).toDouble());
+            } else {
+                const Money value = Money::fromVariant(rows.fieldValue(QStringLiteral("CValue")));
+                grid.SetNumber(value.toDouble());
+                stored.insert(QStringLiteral("%1:%2").arg(r).arg(c), value.toDouble());
+            }
         } else {
             grid.SetText(cellText);
         }
@@ -244,6 +253,8 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
             col = c;
         }
     }
+    grid.setProperty(kSheetChangeNoProperty, changeNo);
+    grid.setProperty(kSheetStoredCellsProperty, stored);
 }
 
 void ShowItemGridRows(Workbook& grid, const QString& itemCode)

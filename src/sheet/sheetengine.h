@@ -30,7 +30,16 @@ bool InitItemGrid(const QString& itemCode, Workbook& grid, bool& initialising);
 // Writes the item's cells: labels, formulas, stored values, protection,
 // formats. `row` and `col` receive the first editable shown cell (below row
 // 1, right of column 1, not read-only, its row item shown), or 0 and 0.
+// The grid remembers, for the save, the return's change counter as it was
+// before the cells were read (kSheetChangeNoProperty) and the stored number
+// of each value cell without a formula (kSheetStoredCellsProperty).
 void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col);
+
+// Properties of a filled grid (QObject properties of the workbook): the
+// return's change counter (qlonglong) and the stored numbers by "row:col"
+// (QVariantHash).
+inline constexpr const char* kSheetChangeNoProperty = "sdsChangeNo";
+inline constexpr const char* kSheetStoredCellsProperty = "sdsStoredCells";
 
 // Shows the grid rows whose return item is shown and hides the others (a
 // row with items of both kinds is shown); other rows keep their state.

@@ -8,6 +8,9 @@
 #include <QVariant>
 #include <memory>
 #include <sqlite3.h>
+#include <libpq-fe.h>
+
+#include <cstring>
 
 namespace sds {
 
@@ -50,28 +53,61 @@ QString errorText(const QSqlError& e)
     return t.isEmpty() ? QStringLiteral("database error") : t;
 }
 
+// Schema names the store makes: lower-case letters, digits and "_".
+bool isSchemaName(const QString& s)
+{
+    if (s.isEmpty() || s.size() > 63 || s.front().isDigit())
+        return false;
+    for (QChar c : s)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              c == QLatin1Char('_')))
+            return false;
+    return true;
+}
+
+// A lock not given up in time: SQLite's busy and locked codes (primary or
+// extended), PostgreSQL's lock_not_available and deadlock_detected.
+bool isBusy(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    bool numeric = false;
+    const int n = code.toInt(&numeric);
+    if (numeric)
+        return (n & 0xff) == SQLITE_BUSY || (n & 0xff) == SQLITE_LOCKED;
+    return code == QLatin1String("55P03") || code == QLatin1String("40P01");
+}
+
 } // namespace
 
 Connection::Connection(const QString& name, Engine engine, const QString& target)
-    : name_(name), engine_(engine), target_(target)
+    : Connection(name, StoreTarget{engine, target, QString()})
 {
-    if (engine == Engine::SQLite) {
+}
+
+Connection::Connection(const QString& name, const StoreTarget& t)
+    : name_(name), engine_(t.engine), target_(t.location), schema_(t.schema)
+{
+    const int lockWait = LockWaitMs();
+    if (engine_ == Engine::SQLite) {
         configureSqliteOnce();
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db_.setDatabaseName(target);
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        db_.setDatabaseName(target_);
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWait));
     } else {
+        CheckConnectionOptions(target_, QStringLiteral("数据库连接设置"));
+        if (!schema_.isEmpty() && !isSchemaName(schema_))
+            throw DbError(QStringLiteral("\"%1\" is not a schema name").arg(schema_));
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        // key=value pairs: host, port, dbname, user, password
+        // key=value pairs: host, port, dbname, user go to the driver, the
+        // rest (service, sslmode, …) to libpq as they stand.
         QString options;
-        for (const QString& part : target.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QString& part : target_.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString k = part.section(QLatin1Char('='), 0, 0);
             const QString v = part.section(QLatin1Char('='), 1);
             if (k == QLatin1String("host")) db_.setHostName(v);
             else if (k == QLatin1String("port")) db_.setPort(v.toInt());
             else if (k == QLatin1String("dbname")) db_.setDatabaseName(v);
             else if (k == QLatin1String("user")) db_.setUserName(v);
-            else if (k == QLatin1String("password")) db_.setPassword(v);
             else options += part + QLatin1Char(';');
         }
         if (!options.isEmpty())
@@ -81,13 +117,18 @@ Connection::Connection(const QString& name, Engine engine, const QString& target
         QString msg = errorText(db_.lastError());
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        throw DbError(QStringLiteral("cannot open %1: %2").arg(target, msg));
+        throw DbError(QStringLiteral("cannot open %1: %2").arg(t.describe(), msg));
     }
-    if (engine == Engine::SQLite) {
+    if (engine_ == Engine::SQLite) {
         execRaw(QStringLiteral("PRAGMA journal_mode=WAL"));
         execRaw(QStringLiteral("PRAGMA synchronous=NORMAL"));
         execRaw(QStringLiteral("PRAGMA foreign_keys=OFF"));
         installAuthorizer();
+    } else {
+        execRaw(QStringLiteral("SET client_min_messages = warning"));
+        execRaw(QStringLiteral("SET lock_timeout = %1").arg(lockWait));
+        if (!schema_.isEmpty())
+            execRaw(QStringLiteral("SET search_path TO %1").arg(schema_));
     }
 }
 
@@ -101,6 +142,22 @@ Connection::~Connection()
     }
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
+}
+
+void* Connection::handle() const
+{
+    const QVariant v = db_.driver() ? db_.driver()->handle() : QVariant();
+    if (!v.isValid())
+        return nullptr;
+    return *static_cast<void* const*>(v.constData());
+}
+
+void ThrowStatementError(const QSqlError& error, const QString& context)
+{
+    const QString text = errorText(error) + QStringLiteral("\n") + context;
+    if (isBusy(error))
+        throw BusyError(text);
+    throw DbError(text);
 }
 
 void Connection::installAuthorizer()
@@ -122,7 +179,7 @@ QSqlQuery* Connection::keptStatement(const QString& sql, bool forwardOnly)
 {
     // Statements prepared while the schema is unlocked passed the authoriser
     // only then, so they are never kept.
-    if (engine_ != Engine::SQLite || !schemaLocked_)
+    if (!schemaLocked_)
         return nullptr;
     if (QSqlQuery* q = statements_.object(sql)) {
         if (q->isForwardOnly() == forwardOnly)
@@ -140,22 +197,74 @@ QSqlQuery* Connection::keptStatement(const QString& sql, bool forwardOnly)
 
 void Connection::execRaw(const QString& sql)
 {
+    if (engine_ == Engine::PostgreSQL) {
+        execCounted(sql, sql);
+        return;
+    }
     const bool was = schemaLocked_;
     schemaLocked_ = false;
     QSqlQuery q(db_);
-    const bool ok = q.exec(sql);
+    const bool ok = q.exec(takePending() + sql);
     schemaLocked_ = was;
     if (!ok)
-        throw DbError(errorText(q.lastError()) + QStringLiteral("\n") + sql);
+        ThrowStatementError(q.lastError(), sql);
 }
 
+QString Connection::takePending()
+{
+    if (pending_.isEmpty())
+        return QString();
+    QString text = pending_.join(QStringLiteral("; ")) + QStringLiteral("; ");
+    pending_.clear();
+    return text;
+}
+
+int Connection::execCounted(const QString& sql, const QString& context)
+{
+    auto* pg = static_cast<PGconn*>(handle());
+    if (engine_ != Engine::PostgreSQL || !pg)
+        throw DbError(QStringLiteral("not a PostgreSQL connection\n") + context);
+    const QByteArray text = (takePending() + sql).toUtf8();
+    PGresult* r = PQexec(pg, text.constData());
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+        const bool busy = state && (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0);
+        PQclear(r);
+        const QString full = (message.isEmpty() ? QStringLiteral("database error") : message) + QStringLiteral("\n") + context;
+        if (busy)
+            throw BusyError(full);
+        throw DbError(full);
+    }
+    const int n = std::atoi(PQcmdTuples(r));
+    PQclear(r);
+    return n;
+}
+
+void Connection::flushPending()
+{
+    if (pending_.isEmpty())
+        return;
+    const QString text = pending_.join(QStringLiteral("; "));
+    pending_.clear();
+    execRaw(text);
+}
+
+// On PostgreSQL a savepoint below the outermost level costs a round trip to
+// the server to begin and another to release, which for the one-statement
+// units of the calculations is most of their time. So they wait in
+// `pending_` and travel with the next statement sent (a savepoint begun and
+// released with nothing sent in between is never sent); the outermost
+// COMMIT releases whatever is left.
 void Connection::BeginTrans()
 {
-    if (depth_ == 0) {
+    if (depth_ == 0)
         execRaw(engine_ == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    } else {
+    else if (engine_ == Engine::PostgreSQL)
+        pending_ << QStringLiteral("SAVEPOINT sds_sp%1").arg(depth_);
+    else
         execRaw(QStringLiteral("SAVEPOINT sds_sp%1").arg(depth_));
-    }
     ++depth_;
 }
 
@@ -164,10 +273,22 @@ void Connection::CommitTrans()
     if (depth_ <= 0)
         throw DbError(QStringLiteral("commit without a transaction"));
     --depth_;
-    if (depth_ == 0)
+    if (depth_ == 0) {
+        pending_.clear();
         execRaw(QStringLiteral("COMMIT"));
-    else
-        execRaw(QStringLiteral("RELEASE SAVEPOINT sds_sp%1").arg(depth_));
+        return;
+    }
+    const QString name = QStringLiteral("sds_sp%1").arg(depth_);
+    if (engine_ != Engine::PostgreSQL) {
+        execRaw(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    } else if (!pending_.isEmpty() && pending_.last() == QStringLiteral("SAVEPOINT ") + name) {
+        pending_.removeLast();
+    } else {
+        // Releasing it releases the deeper ones still waiting too.
+        while (!pending_.isEmpty() && pending_.last().startsWith(QLatin1String("RELEASE ")))
+            pending_.removeLast();
+        pending_ << QStringLiteral("RELEASE SAVEPOINT ") + name;
+    }
 }
 
 void Connection::RollbackTrans()
@@ -176,11 +297,26 @@ void Connection::RollbackTrans()
         return;
     --depth_;
     if (depth_ == 0) {
+        pending_.clear();
         execRaw(QStringLiteral("ROLLBACK"));
-    } else {
-        execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT sds_sp%1").arg(depth_));
-        execRaw(QStringLiteral("RELEASE SAVEPOINT sds_sp%1").arg(depth_));
+        return;
     }
+    const QString name = QStringLiteral("sds_sp%1").arg(depth_);
+    if (engine_ == Engine::PostgreSQL) {
+        const int unsent = int(pending_.indexOf(QStringLiteral("SAVEPOINT ") + name));
+        if (unsent >= 0) {
+            // Nothing was sent since it began: nothing to undo.
+            pending_.erase(pending_.begin() + unsent, pending_.end());
+            return;
+        }
+        // What waits are releases of deeper savepoints, which the rollback undoes anyway.
+        pending_.clear();
+        execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+        pending_ << QStringLiteral("RELEASE SAVEPOINT ") + name;
+        return;
+    }
+    execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    execRaw(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 
 Transaction::~Transaction()

@@ -2,11 +2,16 @@
 // One database connection of one thread: the engine, nested transactions
 // (savepoints below the outermost level) and, on SQLite, the authoriser that
 // keeps stored statements from changing the schema, attaching files or
-// running PRAGMA.
+// running PRAGMA. On PostgreSQL the connection works in its target's schema,
+// and a statement that waits longer than the lock wait for another
+// workstation fails (BusyError) instead of hanging.
 #include "store/engine.h"
+#include "store/storetarget.h"
 
 #include <QCache>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QStringList>
 #include <QSqlQuery>
 #include <QString>
 
@@ -17,7 +22,9 @@ public:
     // Opens a connection of the calling thread. `name` is the Qt connection name.
     // SQLite: `target` is the file. PostgreSQL: `target` is a connection option
     // string (host=… port=… dbname=… user=…).
+    // A password in the PostgreSQL options is refused (DbError).
     Connection(const QString& name, Engine engine, const QString& target);
+    Connection(const QString& name, const StoreTarget& target);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -25,6 +32,10 @@ public:
     Engine engine() const { return engine_; }
     QSqlDatabase& db() { return db_; }
     const QString& target() const { return target_; }
+    // PostgreSQL: the schema the connection works in (empty: the database's default).
+    const QString& schema() const { return schema_; }
+    // The driver's handle: sqlite3* or PGconn*.
+    void* handle() const;
 
     // Transactions nest: the outermost begin starts a transaction (on SQLite an
     // immediate one, so that two writers queue instead of failing), inner
@@ -35,20 +46,33 @@ public:
     bool InTransaction() const { return depth_ > 0; }
     int TransactionDepth() const { return depth_; }
 
-    // Runs a statement directly (no translation, no authoriser), for schema work.
+    // Runs a statement directly (no translation, no authoriser), for schema
+    // work. Errors throw DbError (BusyError when a lock was not given up in time).
     void execRaw(const QString& sql);
+
+    // PostgreSQL: the savepoint commands that wait to be sent with the next
+    // statement ("SAVEPOINT …; RELEASE SAVEPOINT …; "), taken from the
+    // connection; a statement that is sent on its own sends them first.
+    QString takePending();
+    void flushPending();
+    // PostgreSQL: runs one statement that returns no rows as it stands, in
+    // one round trip together with the savepoint commands waiting; returns
+    // the rows it affected. Errors throw as ThrowStatementError does, with
+    // `context` (the statement as written) after the server's text.
+    int execCounted(const QString& sql, const QString& context);
 
     // While locked (the default), the authoriser refuses schema changes, ATTACH,
     // DETACH and PRAGMA on SQLite.
     void setSchemaLocked(bool locked);
     bool schemaLocked() const { return schemaLocked_; }
 
-    // On SQLite, while the schema is locked, statements are prepared once and
-    // kept for reuse (the most recently used few hundred): preparing is most
-    // of the cost of the small statements the calculations run. Returns the
-    // kept statement `sql`, prepared; nullptr when statements are not kept
-    // (the caller prepares its own). A statement that does not prepare throws
-    // DbError with the driver's message.
+    // While the schema is locked, statements are prepared once and kept for
+    // reuse (the most recently used few hundred): preparing is most of the
+    // cost of the small statements the calculations run. Returns the kept
+    // statement `sql`, prepared; nullptr when statements are not kept (the
+    // caller prepares its own). A statement that does not prepare throws
+    // DbError with the driver's message. (On PostgreSQL, Query sends a
+    // statement without parameters as it stands and keeps only those with.)
     QSqlQuery* keptStatement(const QString& sql, bool forwardOnly);
     int keptStatementCount() const { return int(statements_.size()); }
 
@@ -58,8 +82,10 @@ private:
     QString name_;
     Engine engine_;
     QString target_;
+    QString schema_;
     QSqlDatabase db_;
     int depth_ = 0;
+    QStringList pending_;
     bool schemaLocked_ = true;
     QCache<QString, QSqlQuery> statements_{400};
 };
@@ -86,5 +112,10 @@ private:
     Connection& c_;
     bool done_ = false;
 };
+
+// The error of a failed statement as DbError: BusyError when the statement
+// waited for a lock in vain (or PostgreSQL broke a deadlock), with `context`
+// (the statement) after the driver's text.
+[[noreturn]] void ThrowStatementError(const QSqlError& error, const QString& context);
 
 } // namespace sds

@@ -16,4 +16,11 @@ private:
     QString message_;
 };
 
+// A lock held by another workstation or process was not given up within the
+// wait (ConnPool.ini [Store] LockWait): nothing of the statement ran.
+class SDS_SHARED_TYPE BusyError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 } // namespace sds

@@ -13,7 +13,10 @@
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/schema.h"
+#include "store/storetarget.h"
 #include "store/templates.h"
+#include "host/debuglog.h"
+#include "core/clock.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -88,9 +91,8 @@ void copyShippedReportFiles()
     }
 }
 
-} // namespace
-
-void InitHome()
+// The home folder, its data folder and its settings files.
+void initFolder()
 {
     const QString home = HomeDir();
     if (!QDir().mkpath(home))
@@ -102,8 +104,130 @@ void InitHome()
     if (!settings::TavoFunIni().exists())
         settings::TavoFunIni().write(QStringLiteral("cannocw"), QStringLiteral("0000"), QStringLiteral("0"));
     copyShippedReportFiles();
+}
+
+// The register on a PostgreSQL server: its schema (when the target names
+// one) and its table. Two workstations may do this at once: the loser of
+// the race for the schema tries again and finds it.
+void createServerRegister(const StoreTarget& target)
+{
+    Connection c(privateConnectionName(), target);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(c);
+            if (!target.schema.isEmpty())
+                c.execRaw(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(target.schema));
+            CreateSchema(c, SystemSchema());
+            tx.commit();
+            return;
+        } catch (const DbError&) {
+            if (attempt >= 3)
+                throw;
+        }
+    }
+}
+
+// The number of organisations an SQLite register holds (0 when it has none or does not exist).
+int sqliteRegisterCount()
+{
+    if (!QFile::exists(systemDatabaseFile()))
+        return 0;
+    Connection c(privateConnectionName(), Engine::SQLite, systemDatabaseFile());
+    QSqlQuery q(c.db());
+    if (!q.exec(QStringLiteral("select count(*) from tSysOrgInfo")) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+bool serverSchemaExists(Connection& c, const QString& schema)
+{
+    QSqlQuery q(c.db());
+    q.prepare(QStringLiteral("select 1 from pg_namespace where nspname = ?"));
+    q.addBindValue(schema);
+    if (!q.exec())
+        ThrowStatementError(q.lastError(), q.lastQuery());
+    return q.next();
+}
+
+int addOrganisationOnServer(const OrgInfo& org, const QString& templatesDir)
+{
+    Connection c(privateConnectionName(), StoreTarget{Engine::PostgreSQL, ServerConnection(), QString::fromLatin1(kRegisterSchema)});
+    Transaction tx(c);
+    Query q(&c);
+    q.add(QStringLiteral("select OrgID from tSysOrgInfo where OrgCode = ?"));
+    q.bind(org.code.trimmed());
+    q.Open();
+    if (!q.IsEmpty())
+        throw DbError(QStringLiteral("an organisation with the code %1 is already registered").arg(org.code.trimmed()));
+    Query ins(&c);
+    ins.add(QStringLiteral("insert into tSysOrgInfo (OrgCode, OrgName, IsDSH, Nsrsbh, CityCode) values (?, ?, ?, ?, ?)"));
+    ins.bind(org.code.trimmed());
+    ins.bind(org.name.trimmed());
+    ins.bind(org.isDSH.isEmpty() ? QStringLiteral("0") : org.isDSH);
+    ins.bind(org.taxNo.trimmed());
+    ins.bind(org.cityCode.trimmed());
+    try {
+        ins.ExecSQL();
+    } catch (const BusyError&) {
+        throw;
+    } catch (const DbError&) {
+        // Another workstation registered the code meanwhile (the unique key).
+        throw DbError(QStringLiteral("an organisation with the code %1 is already registered").arg(org.code.trimmed()));
+    }
+    q.Open();
+    const int id = q.IntField(QStringLiteral("OrgID"));
+    // The register's ids are never handed out twice on a server; a schema of
+    // this name that no register row owns was made by hand or by an older
+    // program: it is kept, under a name that says so.
+    const QString schema = OrgSchemaName(id);
+    if (serverSchemaExists(c, schema)) {
+        const QString aside = QStringLiteral("%1_leftover_%2").arg(schema, clock::now().toString(QStringLiteral("yyyyMMddhhmmss")));
+        DebugLog(QStringLiteral("org add: schema %1 had no register row; moved aside as %2").arg(schema, aside));
+        c.execRaw(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(schema, aside));
+    }
+    c.execRaw(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    c.execRaw(QStringLiteral("SET LOCAL search_path TO %1").arg(schema));
+    CreateSchema(c, OrgSchema());
+    LoadTemplates(c, templatesDir.isEmpty() ? ShippedTemplatesDir() : templatesDir);
+    tx.commit();
+    return id;
+}
+
+} // namespace
+
+void InitHome()
+{
+    initFolder();
+    const StoreTarget dm = ResolvePoolTarget(QStringLiteral("DM"));
+    if (dm.engine == Engine::PostgreSQL) {
+        createServerRegister(dm);
+        return;
+    }
     Connection c(privateConnectionName(), Engine::SQLite, systemDatabaseFile());
     CreateSchema(c, SystemSchema());
+}
+
+void InitServerHome(const QString& service)
+{
+    if (!IsServiceName(service))
+        throw DbError(QStringLiteral("“%1”不是服务名：服务名只含字母、数字、“_”、“-”和“.”，即 pg_service.conf 中方括号里的名字。").arg(service));
+    initFolder();
+    if (!HomeOnServer()) {
+        const int n = sqliteRegisterCount();
+        if (n > 0)
+            throw DbError(QStringLiteral("此目录的本机数据库已登记 %1 个组织，改用服务器后将看不到它们。请先用 backup 备份各组织，"
+                                         "在新的目录中执行 init --server，再用 restore 恢复。").arg(n));
+    }
+    const StoreTarget target{Engine::PostgreSQL, QStringLiteral("service=") + service, QString::fromLatin1(kRegisterSchema)};
+    try {
+        createServerRegister(target);
+    } catch (const DbError& e) {
+        DebugLog(QStringLiteral("init --server %1: %2").arg(service, e.message()));
+        throw DbError(QStringLiteral("无法在服务“%1”指向的 PostgreSQL 数据库中建立组织登记表：%2。请检查 pg_service.conf 中该服务的主机、端口、"
+                                     "数据库和用户，口令文件（~/.pgpass），以及该用户在数据库中建立模式的权限。")
+                          .arg(service, e.message().section(QLatin1Char('\n'), 0, 0).trimmed()));
+    }
+    WriteServerStore(service);
 }
 
 QString OrgDatabaseFile(int orgId)
@@ -120,6 +244,8 @@ int AddOrganisation(const OrgInfo& org, const QString& templatesDir)
                             .arg(org.code.trimmed().left(40)));
     CheckTemplateDir(templatesDir.isEmpty() ? ShippedTemplatesDir() : templatesDir);
     InitHome();
+    if (HomeOnServer())
+        return addOrganisationOnServer(org, templatesDir);
     DmLease dm(QStringLiteral("DM"));
     Connection& sys = dm->ADOConnectionEq();
     Transaction tx(sys);

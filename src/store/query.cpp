@@ -3,6 +3,10 @@
 #include "store/connection.h"
 #include "store/dberror.h"
 #include "store/dialect.h"
+#include "store/schema.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
 
 #include <QSqlError>
 #include <QSqlField>
@@ -25,6 +29,58 @@ MemField fieldOf(const QSqlField& f)
     m.autoNumber = f.isAutoValue();
     m.largeObject = t == QMetaType::QByteArray;
     return m;
+}
+
+// PostgreSQL folds the names of a result to lower case. The store gives them
+// back as the statement (or else the schema) spells them, so that a result
+// reads the same on both engines: "OrgID", not "orgid".
+class NameSpelling {
+public:
+    explicit NameSpelling(const QString& statement)
+    {
+        static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+        for (auto it = word.globalMatch(statement); it.hasNext();) {
+            const QString w = it.next().captured();
+            if (w != w.toLower() && !own_.contains(w.toLower()))
+                own_.insert(w.toLower(), w);
+        }
+    }
+    QString operator()(const QString& name) const
+    {
+        if (name != name.toLower())
+            return name;
+        if (const auto it = own_.constFind(name); it != own_.constEnd())
+            return *it;
+        return schemaSpelling().value(name, name);
+    }
+
+private:
+    static const QHash<QString, QString>& schemaSpelling()
+    {
+        static const QHash<QString, QString> names = [] {
+            QHash<QString, QString> h;
+            for (const auto* schema : {&OrgSchema(), &SystemSchema()})
+                for (const TableDef& t : *schema)
+                    for (const Column& c : t.columns)
+                        h.insert(c.name.toLower(), c.name);
+            return h;
+        }();
+        return names;
+    }
+    QHash<QString, QString> own_;
+};
+
+// Date-times as SQLite keeps them ("2024-05-31 09:30:00"), whichever engine
+// read them.
+QVariant storedForm(const QVariant& v)
+{
+    if (v.isNull())
+        return v;
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return v;
 }
 
 } // namespace
@@ -76,12 +132,27 @@ QSqlQuery& Query::run(bool forwardOnly, std::optional<QSqlQuery>& own) const
     if (!conn_)
         throw DbError(QStringLiteral("query without a connection"));
     const QString statement = text();
-    QSqlQuery& q = prepare(*conn_, TranslateStatement(statement, conn_->engine()), forwardOnly, own, statement);
+    const QString sql = TranslateStatement(statement, conn_->engine());
+    conn_->flushPending();
+    if (conn_->engine() == Engine::PostgreSQL && params_.isEmpty()) {
+        // A statement without parameters goes to the server as it stands:
+        // preparing it would cost two more round trips, and most of the
+        // calculations' statements run once, their values written into the text.
+        own.emplace(conn_->db());
+        own->setForwardOnly(forwardOnly);
+        if (!own->exec(sql)) {
+            const QSqlError error = own->lastError();
+            own->finish();
+            ThrowStatementError(error, statement);
+        }
+        return *own;
+    }
+    QSqlQuery& q = prepare(*conn_, sql, forwardOnly, own, statement);
     bindAll(q, params_);
     if (!q.exec()) {
-        const QString message = q.lastError().text();
+        const QSqlError error = q.lastError();
         q.finish();
-        throw DbError(message + QStringLiteral("\n") + statement);
+        ThrowStatementError(error, statement);
     }
     return q;
 }
@@ -91,17 +162,31 @@ void Query::Open()
     std::optional<QSqlQuery> own;
     QSqlQuery& q = run(true, own);
     const QSqlRecord rec = q.record();
+    const bool server = conn_->engine() == Engine::PostgreSQL;
     QVector<MemField> fields;
     fields.reserve(rec.count());
-    for (int i = 0; i < rec.count(); ++i)
-        fields.push_back(fieldOf(rec.field(i)));
+    std::optional<NameSpelling> spelling;
+    if (server)
+        spelling.emplace(text());
+    bool dates = false;
+    for (int i = 0; i < rec.count(); ++i) {
+        MemField f = fieldOf(rec.field(i));
+        if (server) {
+            f.name = (*spelling)(f.name);
+            if (f.type == QMetaType::QDateTime || f.type == QMetaType::QDate) {
+                f.type = QMetaType::QString;
+                dates = true;
+            }
+        }
+        fields.push_back(f);
+    }
     rows_.setFields(fields);
     const int n = rec.count();
     QVector<QVector<QVariant>> data;
     while (q.next()) {
         QVector<QVariant> r(n);
         for (int i = 0; i < n; ++i)
-            r[i] = q.value(i);
+            r[i] = dates ? storedForm(q.value(i)) : q.value(i);
         data.push_back(std::move(r));
     }
     rows_.loadRows(std::move(data));
@@ -111,6 +196,12 @@ void Query::Open()
 
 int Query::ExecSQL()
 {
+    // On PostgreSQL a statement without parameters travels with the
+    // savepoint commands that wait: one round trip for a whole unit.
+    if (conn_ && conn_->engine() == Engine::PostgreSQL && params_.isEmpty()) {
+        const QString statement = text();
+        return conn_->execCounted(TranslateStatement(statement, Engine::PostgreSQL), statement);
+    }
     std::optional<QSqlQuery> own;
     QSqlQuery& q = run(false, own);
     const int n = q.numRowsAffected();

@@ -8,6 +8,7 @@
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/queryhelpers.h"
+#include "store/storetarget.h"
 
 #include <QVariant>
 
@@ -32,9 +33,39 @@ bool copyStep(const QString& statement)
     }
 }
 
+// The keys of a return. While a return is being created they are those of
+// the new row, which the session learns only once the creation committed;
+// otherwise the copy steps take the session's.
+struct ReturnKeys {
+    int id = 0;
+    int type = 0;
+    int year = 0;
+    int period = 0;
+};
+thread_local const ReturnKeys* t_creating = nullptr;
+
+class CreatingReturn {
+public:
+    explicit CreatingReturn(const ReturnKeys& k) { t_creating = &k; }
+    ~CreatingReturn() { t_creating = nullptr; }
+};
+
+int keyId() { return t_creating ? t_creating->id : CurRtnsID(); }
+int keyType() { return t_creating ? t_creating->type : CurRtnsTypeID(); }
+int keyYear() { return t_creating ? t_creating->year : CurRtnsYear(); }
+int keyPeriod() { return t_creating ? t_creating->period : CurRtnsPeriod(); }
+
 QString rtns()
 {
-    return QString::number(CurRtnsID());
+    return QString::number(keyId());
+}
+
+void publish(const ReturnKeys& k)
+{
+    SetSessText(QString::fromLatin1(sv::RtnsID), QString::number(k.id));
+    SetSessText(QString::fromLatin1(sv::RtnsTypeID), QString::number(k.type));
+    SetSessText(QString::fromLatin1(sv::RtnsYear), QString::number(k.year));
+    SetSessText(QString::fromLatin1(sv::RtnsPeriod), QString::number(k.period));
 }
 
 // Runs `work` on a module of the organisation's database inside one
@@ -139,7 +170,8 @@ bool ReturnCreator::makeCurrent(int type, int year, int period)
     const int orgId = GetOrgID();
     if (type == 1)
         period = 0;
-    return inOneTransaction([&](TIEqDm& dm) {
+    ReturnKeys keys;
+    const bool isNew = inOneTransaction([&](TIEqDm& dm) {
         Query& q = dm.PubQry();
         auto lookup = [&] {
             q.Close();
@@ -151,8 +183,8 @@ bool ReturnCreator::makeCurrent(int type, int year, int period)
             q.Open();
         };
         lookup();
-        const bool isNew = q.IsEmpty();
-        if (isNew) {
+        const bool created = q.IsEmpty();
+        if (created) {
             Query& ins = dm.ExecPub();
             ins.Close();
             ins.add(QStringLiteral(" insert into tSdsReturns (OrgID, RtnsTypeID, RtnsYear, RtnsPeriod, IsInit, TotalItemCount, OverItemCount, UpdateTime) "));
@@ -163,9 +195,11 @@ bool ReturnCreator::makeCurrent(int type, int year, int period)
             lookup();
         }
         q.First();
-        PublishReturn(q);
-        if (!isNew)
+        keys = {q.IntField(QStringLiteral("RtnsID")), q.IntField(QStringLiteral("RtnsTypeID")),
+                q.IntField(QStringLiteral("RtnsYear")), q.IntField(QStringLiteral("RtnsPeriod"))};
+        if (!created)
             return false;
+        const CreatingReturn creating(keys);
         if (type == 1) {
             InitReturnsDetail();
             InitReturnsModule();
@@ -196,14 +230,75 @@ bool ReturnCreator::makeCurrent(int type, int year, int period)
         }
         return true;
     });
+    // Only a committed return reaches the session: an attempt that was
+    // rolled back leaves the session as it was.
+    publish(keys);
+    return isNew;
 }
 
 void StampReturnUpdated(TIEqDm& dm, int rtnsId)
 {
-    const int n = ExecSQL(dm, QStringLiteral(" update tSdsReturns set UpdateTime = ? where RtnsID = %1 ").arg(rtnsId),
+    const int n = ExecSQL(dm, QStringLiteral(" update tSdsReturns set UpdateTime = ?, ChangeNo = ChangeNo + 1 where RtnsID = %1 ").arg(rtnsId),
                           {dateTimeText(clock::now())});
     if (n == 0)
         throw DbError(QStringLiteral("return %1 does not exist").arg(rtnsId));
+}
+
+void LockReturnForWrite(TIEqDm& dm, int rtnsId)
+{
+    Connection& c = dm.ADOConnectionEq();
+    if (c.engine() != Engine::PostgreSQL)
+        return;
+    try {
+        c.execRaw(QStringLiteral("select RtnsID from tSdsReturns where RtnsID = %1 for update").arg(rtnsId));
+    } catch (const BusyError& e) {
+        DebugLog(QStringLiteral("return %1 stayed locked: %2").arg(rtnsId).arg(e.message()));
+        throw BusyError(ReturnBusyMessage());
+    }
+}
+
+qint64 ReturnChangeNo(TIEqDm& dm, int rtnsId)
+{
+    Query& q = dm.PubQry();
+    q.Close();
+    q.add(QStringLiteral(" select ChangeNo from tSdsReturns where RtnsID = %1 ").arg(rtnsId));
+    q.Open();
+    return q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("ChangeNo")).toLongLong();
+}
+
+qint64 ItemChangeNo(TIEqDm& dm, int rtnsId, const QString& itemCode)
+{
+    Query& q = dm.PubQry();
+    q.Close();
+    q.add(QStringLiteral(" select ChangeNo from tSdsReturnsItem where RtnsID = %1 and ItemCode = ? ").arg(rtnsId));
+    q.bind(itemCode);
+    q.Open();
+    if (q.IsEmpty())
+        return ReturnChangeNo(dm, rtnsId);
+    return q.FieldByName(QStringLiteral("ChangeNo")).toLongLong();
+}
+
+void StampItemSaved(TIEqDm& dm, int rtnsId, const QString& itemCode)
+{
+    const qint64 now = ReturnChangeNo(dm, rtnsId);
+    ExecSQL(dm, QStringLiteral(" update tSdsReturnsItem set ChangeNo = %1 where RtnsID = %2 and ItemCode = ? ").arg(now).arg(rtnsId),
+            {itemCode});
+}
+
+QString ReturnTitle(int rtnsTypeId, int year, int period)
+{
+    if (rtnsTypeId == 1)
+        return QStringLiteral("%1 年度企业所得税汇算清缴申报表").arg(year);
+    if (rtnsTypeId == 2)
+        return QStringLiteral("%1 年第 %2 季度企业所得税预缴申报表").arg(year).arg(period);
+    return QStringLiteral("%1 年 %2 月企业所得税预缴申报表").arg(year).arg(period);
+}
+
+QString ReturnBusyMessage()
+{
+    return QStringLiteral("%1正由另一工作站（或另一程序）保存、重算或取数，等待 %2 秒后仍未结束。本次未保存，已录入的数据仍在表中，请稍后再试。")
+        .arg(ReturnTitle(CurRtnsTypeID(), CurRtnsYear(), CurRtnsPeriod()))
+        .arg(LockWaitMs() / 1000);
 }
 
 void PublishReturn(const Query& row)
@@ -225,9 +320,9 @@ bool ReturnCreator::InitReturnsDetail()
 {
     QString sql = QStringLiteral(" insert into tSdsReturnsDetail (RtnsID, RptTableCode, RtnsTypeID, RtnsTblTypeID, RptTableNum, RptTableNumName, RptTableName, RptFileName, ColCount) ") +
                   QStringLiteral("\n select %1, RptTableCode, RtnsTypeID, RtnsTblTypeID, RptTableNum, RptTableNumName, RptTableName, RptFileName, ColCount ").arg(rtns()) +
-                  QStringLiteral("\n from tSdsRptTable where RtnsTypeID = %1 ").arg(CurRtnsTypeID());
-    if (CurRtnsPeriod() > 0)
-        sql += QStringLiteral(" and RptTableNum = %1 ").arg(CurRtnsPeriod());
+                  QStringLiteral("\n from tSdsRptTable where RtnsTypeID = %1 ").arg(keyType());
+    if (keyPeriod() > 0)
+        sql += QStringLiteral(" and RptTableNum = %1 ").arg(keyPeriod());
     return copyStep(sql);
 }
 
@@ -247,7 +342,7 @@ bool ReturnCreator::InitReturnsItem()
 {
     const QString cols = QStringLiteral("ItemCode, ItemOrder, RtnsTypeID, ItemName, ItemTipText, ItemLevel, ItemType, PreItemCode, IsLastLevel, AccCode, IsAccEqual, YesAndKey, YesOrKey, NotAndKey, NotOrKey, LikeOrder, IsSum");
     return copyStep(QStringLiteral(" insert into tSdsReturnsItem (RtnsID, %1, IsShow, IsOver) ").arg(cols) +
-                    QStringLiteral("\n select %1, %2, IsDefShow, 0 from tSdsItem where RtnsTypeID = %3 ").arg(rtns(), cols).arg(CurRtnsTypeID()));
+                    QStringLiteral("\n select %1, %2, IsDefShow, 0 from tSdsItem where RtnsTypeID = %3 ").arg(rtns(), cols).arg(keyType()));
 }
 
 bool ReturnCreator::InitReturnsItemEditValue()
@@ -255,7 +350,7 @@ bool ReturnCreator::InitReturnsItemEditValue()
     return copyStep(QStringLiteral(" insert into tSdsReturnsItemEditValue (RtnsID, ItemCode, CRow, CCol, CValue, CText) ") +
                     QStringLiteral("\n select %1, A.ItemCode, A.CRow, A.CCol, A.DefCalcValue, A.DefShowText ").arg(rtns()) +
                     QStringLiteral("\n from tSdsItemEditValue A, tSdsItem B where A.ItemCode = B.ItemCode ") +
-                    QStringLiteral("\n and A.IsEdit = -1 and B.RtnsTypeID = %1 ").arg(CurRtnsTypeID()));
+                    QStringLiteral("\n and A.IsEdit = -1 and B.RtnsTypeID = %1 ").arg(keyType()));
 }
 
 bool ReturnCreator::InitRtnsMItem()
@@ -267,7 +362,7 @@ bool ReturnCreator::InitRtnsRptVar()
 {
     return copyStep(QStringLiteral(" insert into tSdsReturnsRptVar (RtnsID, RtnsTypeID, RptTableNum, CRow, CCol, VarName) ") +
                     QStringLiteral("\n select %1, RtnsTypeID, RptTableNum, CRow, CCol, VarName from tSdsRptVar where RtnsTypeID = %2 ")
-                        .arg(rtns()).arg(CurRtnsTypeID()));
+                        .arg(rtns()).arg(keyType()));
 }
 
 bool ReturnCreator::InitRtnsZB() { return copyLines(QStringLiteral("ZB"), 1); }
@@ -291,7 +386,7 @@ bool ReturnCreator::InitSmallNewPrefer()
 bool ReturnCreator::InitRtnsFB11BCZL()
 {
     bool ok = true;
-    const int year = CurRtnsYear();
+    const int year = keyYear();
     for (int back = 5; back >= 1; --back)
         ok = copyStep(QStringLiteral(" insert into tSdsRtnsFB11BCZL (RtnsID, HisYear, HisCarryedOver, HisCoveredAmount, ThisCoverAmount, ThereAfterToCover) ") +
                       QStringLiteral("\n select %1, %2, 0, 0, 0, 0 ").arg(rtns()).arg(year - back)) && ok;

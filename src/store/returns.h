@@ -74,9 +74,33 @@ void PublishReturn(const Query& row);
 
 class TIEqDm;
 // Stamps the return `rtnsId` as changed now (tSdsReturns.UpdateTime, the
-// clock's time): every save or list change of a return calls it inside its
-// own transaction, so that the stamp lands with the change. Throws DbError.
+// clock's time) and counts its change counter (ChangeNo) up: every save or
+// list change of a return calls it inside its own transaction, so that the
+// stamp lands with the change. Throws DbError.
 void StampReturnUpdated(TIEqDm& dm, int rtnsId);
+
+// Two workstations, one return. A write to a return (a save, a recompute, the
+// auto-fill) first takes the return for itself, inside its transaction: on a
+// server a row lock on the return, which a second workstation waits for; on
+// SQLite the transaction's write lock on the database already does it. A
+// wait longer than the lock wait throws BusyError with ReturnBusyMessage.
+void LockReturnForWrite(TIEqDm& dm, int rtnsId);
+
+// The change counter of a return (0 for a return never changed).
+qint64 ReturnChangeNo(TIEqDm& dm, int rtnsId);
+// The return's counter when `itemCode` was last saved; for an item without
+// its row in the return, the return's counter.
+qint64 ItemChangeNo(TIEqDm& dm, int rtnsId, const QString& itemCode);
+// Records that `itemCode` was saved now: its stamp ← the return's counter
+// (after StampReturnUpdated counted it up).
+void StampItemSaved(TIEqDm& dm, int rtnsId, const QString& itemCode);
+
+// The return as the user names it: "2023 年度企业所得税汇算清缴申报表",
+// "2024 年第 1 季度企业所得税预缴申报表", "2024 年 11 月企业所得税预缴申报表".
+QString ReturnTitle(int rtnsTypeId, int year, int period);
+// What a user is told when a write waited in vain for the current return
+// (the session's): the return, what held it, that nothing was lost.
+QString ReturnBusyMessage();
 
 // Entry points of the navigators: the taxpayer record, then the return of
 // the session's period. False when any error occurred.

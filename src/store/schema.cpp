@@ -1,6 +1,7 @@
 #include "store/schema.h"
 
 #include "store/connection.h"
+#include "store/dberror.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -117,7 +118,8 @@ QVector<TableDef> buildOrgSchema()
                  {}, {{"OrgID"}}});
     s.push_back({"tSdsReturns", K::Organisation,
                  {{"RtnsID", A}, {"OrgID", I}, {"RtnsTypeID", I}, {"RtnsYear", I}, {"RtnsPeriod", I}, {"IsInit", F},
-                  {"TotalItemCount", I}, {"OverItemCount", I}, {"LastItemCode", T}, {"UpdateTime", D}},
+                  {"TotalItemCount", I}, {"OverItemCount", I}, {"LastItemCode", T}, {"UpdateTime", D},
+                  {"ChangeNo", I, "0"}},
                  {}, {{"OrgID", "RtnsTypeID", "RtnsYear", "RtnsPeriod"}}});
     s.push_back({"tEtlAccount", K::Organisation,
                  {{"OrgID", I}, {"AccYear", I}, {"AccCode", T}, {"AccName", T}, {"AccLevel", I}, {"AccCodeStd", T},
@@ -147,6 +149,7 @@ QVector<TableDef> buildOrgSchema()
         QVector<Column> cols = withRtns(itemColumns());
         cols.push_back({"IsShow", F});
         cols.push_back({"IsOver", F});
+        cols.push_back({"ChangeNo", I, "0"}); // the return's ChangeNo when the item was last saved
         s.push_back({"tSdsReturnsItem", K::Return, cols, {{"RtnsID", "ItemCode"}, {"RtnsID", "PreItemCode"}}, {}});
     }
     s.push_back({"tSdsReturnsItemEditValue", K::Return,
@@ -248,7 +251,9 @@ QStringList CreateTableDdl(const TableDef& t, Engine e)
     QStringList moneys, flags;
     for (const Column& c : t.columns) {
         QString def = QStringLiteral("%1 %2").arg(c.name, sqlType(c.type, e));
-        if (c.type == ColType::Flag)
+        if (!c.defaultValue.isEmpty())
+            def += QStringLiteral(" NOT NULL DEFAULT ") + c.defaultValue;
+        else if (c.type == ColType::Flag)
             def += QStringLiteral(" DEFAULT 0");
         cols << def;
         if (c.type == ColType::Money)
@@ -303,6 +308,56 @@ void CreateSchema(Connection& c, const QVector<TableDef>& schema)
     for (const TableDef& t : schema)
         for (const QString& ddl : CreateTableDdl(t, c.engine()))
             c.execRaw(ddl);
+}
+
+namespace {
+
+bool hasColumn(Connection& c, const QString& table, const QString& column)
+{
+    SchemaUnlock unlock(c);
+    QSqlQuery q(c.db());
+    const bool ok = c.engine() == Engine::SQLite
+                        ? q.exec(QStringLiteral("select 1 from pragma_table_info('%1') where lower(name) = '%2'")
+                                     .arg(table, column.toLower()))
+                        : q.exec(QStringLiteral("select 1 from pg_attribute where attrelid = to_regclass('%1') "
+                                                "and attname = '%2' and not attisdropped")
+                                     .arg(table.toLower(), column.toLower()));
+    if (!ok)
+        ThrowStatementError(q.lastError(), q.lastQuery());
+    return q.next();
+}
+
+bool hasTable(Connection& c, const QString& table)
+{
+    SchemaUnlock unlock(c);
+    QSqlQuery q(c.db());
+    const bool ok = c.engine() == Engine::SQLite
+                        ? q.exec(QStringLiteral("select 1 from sqlite_master where type = 'table' and lower(name) = '%1'")
+                                     .arg(table.toLower()))
+                        : q.exec(QStringLiteral("select 1 where to_regclass('%1') is not null").arg(table.toLower()));
+    if (!ok)
+        ThrowStatementError(q.lastError(), q.lastQuery());
+    return q.next();
+}
+
+} // namespace
+
+void UpgradeSchema(Connection& c, const QVector<TableDef>& schema)
+{
+    for (const TableDef& t : schema) {
+        for (const Column& col : t.columns) {
+            if (col.defaultValue.isEmpty() || !hasTable(c, t.name) || hasColumn(c, t.name, col.name))
+                continue;
+            try {
+                c.execRaw(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT %4")
+                              .arg(t.name, col.name, sqlType(col.type, c.engine()), col.defaultValue));
+            } catch (const DbError&) {
+                // Another process added it meanwhile.
+                if (!hasColumn(c, t.name, col.name))
+                    throw;
+            }
+        }
+    }
 }
 
 } // namespace sds

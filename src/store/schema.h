@@ -17,6 +17,9 @@ enum class ColType { Integer, Text, Money, Real, DateTime, AutoNumber, Flag };
 struct Column {
     QString name;
     ColType type;
+    // A column added after databases were first made carries a default:
+    // UpgradeSchema adds it to an older database with that value.
+    QString defaultValue = {};
 };
 
 struct TableDef {
@@ -41,5 +44,8 @@ const TableDef* FindTable(const QString& name);
 QStringList CreateTableDdl(const TableDef& table, Engine engine);
 // Creates every table of `schema` that is missing.
 void CreateSchema(Connection& c, const QVector<TableDef>& schema);
+// Adds to the tables of an existing database the columns added since it was
+// made (those with a default). Safe to run by two processes at once.
+void UpgradeSchema(Connection& c, const QVector<TableDef>& schema);
 
 } // namespace sds

@@ -1,5 +1,6 @@
-// Ledger import through sds-cli: all or nothing, a clear message on a bad file.
-#include "testsupport.h"
+// Ledger import through sds-cli, on SQLite and on a PostgreSQL server: all
+// or nothing, a clear message on a bad file; query; init.
+#include "storehome.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,44 +30,44 @@ void write(const QString& dir, const QString& name, const QByteArray& content)
     f.write(content);
 }
 
-class LedgerCli : public ::testing::Test {
+class LedgerCli : public ::testing::TestWithParam<sds::Engine> {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(RunCli(home.path(), {"init"}).exitCode, 0);
-        const CliResult r = RunCli(home.path(), {"org", "add", "--code", "L1", "--name", "账套", "--ledger", "--templates", FixturePath("templates")});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        org = r.out.trimmed();
+        SDS_REQUIRE_HOME(home);
+        org = home.addOrg("L1", "账套", "templates", {"--ledger"});
+        ASSERT_FALSE(org.isEmpty());
         write(good.path(), "tEtlAccount.csv", kAccounts);
         write(good.path(), "tEtlBalance.csv", kBalances);
         write(good.path(), "tEtlVoucher.csv", kVouchers);
     }
-    QString db() const { return QDir(home.path()).filePath("data/org" + org + ".sqlite"); }
-    QTemporaryDir home, good;
+    QVariant value(const QString& sql) const { return home.store().value(org, sql); }
+    CliHome home{GetParam()};
+    QTemporaryDir good;
     QString org;
 };
 
 } // namespace
 
-TEST_F(LedgerCli, ImportsTheThreeFiles)
+TEST_P(LedgerCli, ImportsTheThreeFiles)
 {
-    const CliResult r = RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", good.path()});
+    const CliResult r = home.run({"ledger", "import", "--org", org, "--dir", good.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.rows().value(1), (QStringList{"3", "3", "1"}));
-    EXPECT_EQ(SqliteValue(db(), "select AccName from tEtlAccount where AccCode = '550201'").toString(), QStringLiteral("招待费, 餐饮"));
-    EXPECT_EQ(SqliteValue(db(), "select Digest from tEtlVoucher").toString(), QStringLiteral("宴请' or 1=1 --"));
-    EXPECT_EQ(SqliteValue(db(), "select MCredit from tEtlBalance where AccCode = '5101'").toDouble(), 1000.5);
-    EXPECT_EQ(SqliteValue(db(), "select count(*) from tEtlAccount where OrgID = " + org).toInt(), 3);
+    EXPECT_EQ(value("select AccName from tEtlAccount where AccCode = '550201'").toString(), QStringLiteral("招待费, 餐饮"));
+    EXPECT_EQ(value("select Digest from tEtlVoucher").toString(), QStringLiteral("宴请' or 1=1 --"));
+    EXPECT_EQ(value("select MCredit from tEtlBalance where AccCode = '5101'").toDouble(), 1000.5);
+    EXPECT_EQ(value("select count(*) from tEtlAccount where OrgID = " + org).toInt(), 3);
     // a second import of the same year replaces it
-    ASSERT_EQ(RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", good.path()}).exitCode, 0);
-    EXPECT_EQ(SqliteValue(db(), "select count(*) from tEtlBalance").toInt(), 3);
-    const CliResult q = RunCli(home.path(), {"query", "--org", org, "select max(AccMonth) as M from tEtlBalance where AccYear = 2025"});
+    ASSERT_EQ(home.run({"ledger", "import", "--org", org, "--dir", good.path()}).exitCode, 0);
+    EXPECT_EQ(value("select count(*) from tEtlBalance").toInt(), 3);
+    const CliResult q = home.run({"query", "--org", org, "select max(AccMonth) as M from tEtlBalance where AccYear = 2025"});
     EXPECT_EQ(q.rows().value(1), QStringList{"1"});
 }
 
-TEST_F(LedgerCli, AMalformedFileStopsTheImportAndChangesNothing)
+TEST_P(LedgerCli, AMalformedFileStopsTheImportAndChangesNothing)
 {
-    ASSERT_EQ(RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", good.path()}).exitCode, 0);
+    ASSERT_EQ(home.run({"ledger", "import", "--org", org, "--dir", good.path()}).exitCode, 0);
     struct Case {
         const char* file;
         QByteArray content;
@@ -88,60 +89,60 @@ TEST_F(LedgerCli, AMalformedFileStopsTheImportAndChangesNothing)
         write(bad.path(), "tEtlBalance.csv", QByteArray(kBalances).replace("1000.5", "7"));
         write(bad.path(), "tEtlVoucher.csv", kVouchers);
         write(bad.path(), c.file, c.content);
-        const CliResult r = RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", bad.path()});
+        const CliResult r = home.run({"ledger", "import", "--org", org, "--dir", bad.path()});
         EXPECT_EQ(r.exitCode, 1) << c.message;
         EXPECT_TRUE(r.err.startsWith("sds-cli: ")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
-        EXPECT_EQ(SqliteValue(db(), "select MCredit from tEtlBalance where AccCode = '5101'").toDouble(), 1000.5) << c.message;
-        EXPECT_EQ(SqliteValue(db(), "select count(*) from tEtlVoucher").toInt(), 1) << c.message;
+        EXPECT_EQ(value("select MCredit from tEtlBalance where AccCode = '5101'").toDouble(), 1000.5) << c.message;
+        EXPECT_EQ(value("select count(*) from tEtlVoucher").toInt(), 1) << c.message;
     }
     QTemporaryDir missing;
     write(missing.path(), "tEtlAccount.csv", kAccounts);
-    const CliResult r = RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", missing.path()});
+    const CliResult r = home.run({"ledger", "import", "--org", org, "--dir", missing.path()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("文件夹中没有 tEtlBalance.csv"))) << r.err.toStdString();
 }
 
-TEST_F(LedgerCli, QueryRunsOnlyReadOnlySelects)
+TEST_P(LedgerCli, QueryRunsOnlyReadOnlySelects)
 {
-    const CliResult list = RunCli(home.path(), {"query", "--org", "DM", "select OrgCode, OrgName from tSysOrgInfo"});
+    const CliResult list = home.run({"query", "--org", "DM", "select OrgCode, OrgName from tSysOrgInfo"});
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
     EXPECT_EQ(list.rows(), (QVector<QStringList>{{"OrgCode", "OrgName"}, {"L1", "账套"}}));
-    const CliResult numbers = RunCli(home.path(), {"query", "--org", org, "select 900000.0 as A, 1234.5 as B, -20.0 as C, null as D"});
+    const CliResult numbers = home.run({"query", "--org", org, "select 900000.0 as A, 1234.5 as B, -20.0 as C, null as D"});
     EXPECT_EQ(numbers.rows().value(1), (QStringList{"900000", "1234.5", "-20", ""}));
     // computed decimals to four places, without the noise of binary fractions
-    const CliResult sums = RunCli(home.path(), {"query", "--org", org, "select 0.1 + 0.2 as A, 594539177.08 * 3 / 3 as B, 1.0 / 3 as C"});
+    const CliResult sums = home.run({"query", "--org", org, "select 0.1 + 0.2 as A, 594539177.08 * 3 / 3 as B, 1.0 / 3 as C"});
     EXPECT_EQ(sums.rows().value(1), (QStringList{"0.3", "594539177.08", "0.3333"}));
     for (const char* sql : {"delete from tSdsItem", "update tSdsItem set ItemName = 'x'", "drop table tSdsItem",
                             "select 1; delete from tSdsItem"}) {
-        const CliResult r = RunCli(home.path(), {"query", "--org", org, sql});
+        const CliResult r = home.run({"query", "--org", org, sql});
         EXPECT_EQ(r.exitCode, 1) << sql;
     }
-    EXPECT_EQ(SqliteValue(db(), "select count(*) from tSdsItem").toInt(), 11);
-    EXPECT_EQ(RunCli(home.path(), {"query", "--org", "x1", "select 1"}).exitCode, 2);
-    EXPECT_EQ(RunCli(home.path(), {"query", "--org", "99", "select 1"}).exitCode, 1);
+    EXPECT_EQ(value("select count(*) from tSdsItem").toInt(), 11);
+    EXPECT_EQ(home.run({"query", "--org", "x1", "select 1"}).exitCode, 2);
+    EXPECT_EQ(home.run({"query", "--org", "99", "select 1"}).exitCode, 1);
 }
 
-TEST_F(LedgerCli, InitIsSafeToRepeatAndDemoAddsOrganisations)
+TEST_P(LedgerCli, InitIsSafeToRepeatAndDemoAddsOrganisations)
 {
-    ASSERT_EQ(RunCli(home.path(), {"init", "--demo"}).exitCode, 0);
-    ASSERT_EQ(RunCli(home.path(), {"init", "--demo"}).exitCode, 0);
-    const CliResult r = RunCli(home.path(), {"org", "list"});
+    ASSERT_EQ(home.run({"init", "--demo"}).exitCode, 0);
+    ASSERT_EQ(home.run({"init", "--demo"}).exitCode, 0);
+    const CliResult r = home.run({"org", "list"});
     EXPECT_EQ(r.rows().size(), 4) << r.out.toStdString();
     EXPECT_EQ(r.rows().value(1).value(1), QStringLiteral("L1"));
     const QString demo = r.rows().value(2).value(0);
-    const CliResult bal = RunCli(home.path(), {"query", "--org", demo, "select count(*) as N from tEtlBalance"});
+    const CliResult bal = home.run({"query", "--org", demo, "select count(*) as N from tEtlBalance"});
     EXPECT_GT(bal.rows().value(1).value(0).toInt(), 0);
     // the org code must be unique
-    const CliResult dup = RunCli(home.path(), {"org", "add", "--code", "L1", "--name", "重复"});
+    const CliResult dup = home.run({"org", "add", "--code", "L1", "--name", "重复"});
     EXPECT_EQ(dup.exitCode, 1);
-    EXPECT_EQ(RunCli(home.path(), {"nonsense"}).exitCode, 2);
-    EXPECT_EQ(RunCli(home.path(), {"org", "add", "--name", "无代码"}).exitCode, 2);
+    EXPECT_EQ(home.run({"nonsense"}).exitCode, 2);
+    EXPECT_EQ(home.run({"org", "add", "--name", "无代码"}).exitCode, 2);
 }
 
-TEST_F(LedgerCli, OnlyRegularFilesAreRead)
+TEST_P(LedgerCli, OnlyRegularFilesAreRead)
 {
-    ASSERT_EQ(RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", good.path()}).exitCode, 0);
+    ASSERT_EQ(home.run({"ledger", "import", "--org", org, "--dir", good.path()}).exitCode, 0);
     struct Case {
         const char* name;
         std::function<bool(const QString& path)> make;
@@ -158,27 +159,27 @@ TEST_F(LedgerCli, OnlyRegularFilesAreRead)
         write(bad.path(), "tEtlAccount.csv", kAccounts);
         write(bad.path(), "tEtlBalance.csv", kBalances);
         ASSERT_TRUE(c.make(QDir(bad.path()).filePath("tEtlVoucher.csv")));
-        const CliResult r = RunCli(home.path(), {"ledger", "import", "--org", org, "--dir", bad.path()});
+        const CliResult r = home.run({"ledger", "import", "--org", org, "--dir", bad.path()});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
-        EXPECT_EQ(SqliteValue(db(), "select count(*) from tEtlVoucher").toInt(), 1);
+        EXPECT_EQ(value("select count(*) from tEtlVoucher").toInt(), 1);
     }
 }
 
-TEST_F(LedgerCli, InitDemoFinishesADemoOrganisationLeftWithoutItsLedger)
+TEST_P(LedgerCli, InitDemoFinishesADemoOrganisationLeftWithoutItsLedger)
 {
     // A run killed after the organisation was registered and before its ledger landed.
-    ASSERT_EQ(RunCli(home.path(), {"org", "add", "--code", "DEMO01", "--name", "宁波示范制造有限公司", "--ledger"}).exitCode, 0);
-    ASSERT_EQ(RunCli(home.path(), {"init", "--demo"}).exitCode, 0);
-    const CliResult list = RunCli(home.path(), {"org", "list"});
+    ASSERT_EQ(home.run({"org", "add", "--code", "DEMO01", "--name", "宁波示范制造有限公司", "--ledger"}).exitCode, 0);
+    ASSERT_EQ(home.run({"init", "--demo"}).exitCode, 0);
+    const CliResult list = home.run({"org", "list"});
     ASSERT_EQ(list.rows().size(), 4) << list.out.toStdString(); // L1, DEMO01 once, DEMO02
     const QString demo = list.rows().value(2).value(0);
     EXPECT_EQ(list.rows().value(2).value(1), QStringLiteral("DEMO01"));
-    const CliResult n = RunCli(home.path(), {"query", "--org", demo, "select count(*) as N from tEtlVoucher"});
+    const CliResult n = home.run({"query", "--org", demo, "select count(*) as N from tEtlVoucher"});
     EXPECT_GT(n.rows().value(1).value(0).toInt(), 0);
 }
 
-TEST_F(LedgerCli, OrgAddRefusesCodesThatAreNoPlainNameAndFoldersWithoutTemplates)
+TEST_P(LedgerCli, OrgAddRefusesCodesThatAreNoPlainNameAndFoldersWithoutTemplates)
 {
     struct Case {
         const char* name;
@@ -196,24 +197,30 @@ TEST_F(LedgerCli, OrgAddRefusesCodesThatAreNoPlainNameAndFoldersWithoutTemplates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliResult r = RunCli(home.path(), QStringList{"org", "add"} + c.args);
+        const CliResult r = home.run(QStringList{"org", "add"} + c.args);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     }
-    EXPECT_EQ(RunCli(home.path(), {"org", "list"}).rows().size(), 2); // only L1
+    EXPECT_EQ(home.run({"org", "list"}).rows().size(), 2); // only L1
     EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("data/org2.sqlite")));
+    if (GetParam() == sds::Engine::PostgreSQL)
+        EXPECT_EQ(home.store().value("DM", "select count(*) from pg_namespace where nspname ~ '^org_[0-9]+$'").toInt(), 1);
 }
 
-TEST_F(LedgerCli, ALeftoverDatabaseOfNoRegisteredOrganisationIsMovedAsideNotInTheWay)
+TEST_P(LedgerCli, ALeftoverDatabaseOfNoRegisteredOrganisationIsMovedAsideNotInTheWay)
 {
+    if (GetParam() == sds::Engine::PostgreSQL)
+        GTEST_SKIP() << "a database file of its own is SQLite's";
     // What a crash between the rename of the new database and the register's commit leaves.
     const QString leftover = QDir(home.path()).filePath("data/org2.sqlite");
-    QFile::copy(db(), leftover);
+    QFile::copy(QDir(home.path()).filePath("data/org" + org + ".sqlite"), leftover);
     for (const char* code : {"N1", "N2"}) {
-        const CliResult r = RunCli(home.path(), {"org", "add", "--code", code, "--name", "新账套"});
+        const CliResult r = home.run({"org", "add", "--code", code, "--name", "新账套"});
         ASSERT_EQ(r.exitCode, 0) << code << r.err.toStdString();
     }
     const QStringList aside = QDir(home.path() + "/data").entryList({"org2.sqlite.unregistered-*"});
     EXPECT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
-    EXPECT_EQ(SqliteValue(leftover, "select count(*) from tEtlVoucher").toInt(), 0); // a new database in its place
+    EXPECT_EQ(sds::test::SqliteValue(leftover, "select count(*) from tEtlVoucher").toInt(), 0); // a new database in its place
 }
+
+SDS_STORE_SUITE(LedgerCli);

@@ -1,5 +1,6 @@
-// The engine's sds-cli commands, run as a user would run them.
-#include "testsupport.h"
+// The engine's sds-cli commands, run as a user would run them, on SQLite and
+// on a PostgreSQL server.
+#include "storehome.h"
 
 #include "core/money.h"
 
@@ -11,16 +12,15 @@ using namespace sds::test;
 
 namespace {
 
-class EngineCliTest : public ::testing::Test {
+class EngineCliTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(cli({QStringLiteral("init")}).exitCode, 0);
+        SDS_REQUIRE_HOME(home);
         const CliResult org = cli({QStringLiteral("org add"), QStringLiteral("--code"), QStringLiteral("C1"), QStringLiteral("--name"),
                                    QStringLiteral("测试"), QStringLiteral("--templates"), FixturePath(QStringLiteral("templates"))});
         ASSERT_EQ(org.exitCode, 0) << org.err.toStdString();
         orgId = org.out.trimmed();
-        db = QDir(dir.path()).filePath(QStringLiteral("data/org%1.sqlite").arg(orgId));
         annual = open({QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--year"), QStringLiteral("2023")});
     }
 
@@ -28,7 +28,7 @@ protected:
     {
         // "org add" is two words on the command line.
         QStringList words = args.takeFirst().split(QLatin1Char(' '));
-        return RunCli(dir.path(), words + args);
+        return home.run(words + args);
     }
     QString open(const QStringList& args) const
     {
@@ -40,17 +40,19 @@ protected:
     {
         return cli(QStringList{command, QStringLiteral("--org"), orgId, QStringLiteral("--return"), rtns} + args);
     }
-    Money money(const QString& select) const { return Money::fromVariant(SqliteValue(db, select)); }
+    Money money(const QString& select) const { return Money::fromVariant(value(select)); }
+    QVariant value(const QString& select) const { return home.store().value(orgId, select); }
+    void exec(const QString& sql) const { home.store().exec(orgId, sql); }
 
-    QTemporaryDir dir;
-    QString orgId, db, annual;
+    CliHome home{GetParam()};
+    QString orgId, annual;
 };
 
 } // namespace
 
-TEST_F(EngineCliTest, CellSetWritesTheCellAndRunsItsRules)
+TEST_P(EngineCliTest, CellSetWritesTheCellAndRunsItsRules)
 {
-    SqliteExec(db, QStringLiteral("insert into tSdsItemExecSQL values ('03-202', 2, 2, 1, "
+    exec(QStringLiteral("insert into tSdsItemExecSQL values ('03-202', 2, 2, 1, "
                                   "'update tSdsRtnsZB set v1 = @Value where RtnsID = @RtnsID and CRow = 20')"));
     const QStringList where{QStringLiteral("--item"), QStringLiteral("03-202"), QStringLiteral("--row"), QStringLiteral("2"),
                             QStringLiteral("--col"), QStringLiteral("2"), QStringLiteral("--value")};
@@ -65,7 +67,7 @@ TEST_F(EngineCliTest, CellSetWritesTheCellAndRunsItsRules)
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.startsWith(QStringLiteral("sds-cli: "))) << bad.err.toStdString();
     // A failing rule: the cell keeps its old value.
-    SqliteExec(db, QStringLiteral("insert into tSdsItemExecSQL values ('03-202', 2, 2, 2, 'update tNoSuchTable set x = 1')"));
+    exec(QStringLiteral("insert into tSdsItemExecSQL values ('03-202', 2, 2, 2, 'update tNoSuchTable set x = 1')"));
     EXPECT_EQ(onReturn(QStringLiteral("cell set"), annual, where + QStringList{QStringLiteral("7")}).exitCode, 1);
     EXPECT_EQ(money(QStringLiteral("select CValue from tSdsReturnsItemEditValue where ItemCode = '03-202' and CRow = 2 and CCol = 2")),
               Money::fromDouble(1234.5));
@@ -77,9 +79,9 @@ TEST_F(EngineCliTest, CellSetWritesTheCellAndRunsItsRules)
     EXPECT_TRUE(missing.err.contains(QStringLiteral("no cell"))) << missing.err.toStdString();
 }
 
-TEST_F(EngineCliTest, ActionsAndCalc)
+TEST_P(EngineCliTest, ActionsAndCalc)
 {
-    SqliteExec(db, QStringLiteral("update tSdsRtnsFB1 set v1 = 10 where CRow in (8, 18)"));
+    exec(QStringLiteral("update tSdsRtnsFB1 set v1 = 10 where CRow in (8, 18)"));
     CliResult r = onReturn(QStringLiteral("actions"), annual, {QStringLiteral("--item"), QStringLiteral("01")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.rows().value(1), QStringList{QStringLiteral("ok")});
@@ -94,25 +96,25 @@ TEST_F(EngineCliTest, ActionsAndCalc)
     EXPECT_EQ(onReturn(QStringLiteral("actions"), QStringLiteral("999"), {QStringLiteral("--item"), QStringLiteral("01")}).exitCode, 1);
 
     // A failing stored statement: exit 1, the other actions ran.
-    SqliteExec(db, QStringLiteral("insert into tSdsEditSaveAction values ('01', 2, 'bad'); "
+    exec(QStringLiteral("insert into tSdsEditSaveAction values ('01', 2, 'bad'); "
                                   "insert into tSdsActionList values ('bad', '1', 'update tNoSuchTable set x = 1')"));
-    SqliteExec(db, QStringLiteral("update tSdsRtnsFB1 set v1 = 20 where CRow = 8"));
+    exec(QStringLiteral("update tSdsRtnsFB1 set v1 = 20 where CRow = 8"));
     r = onReturn(QStringLiteral("actions"), annual, {QStringLiteral("--item"), QStringLiteral("01")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(money(QStringLiteral("select MAmount from tSdsRtnsMItem where MItemCode = '101'")), Money::fromInt(20));
 }
 
-TEST_F(EngineCliTest, ItemOverAndPrepayment)
+TEST_P(EngineCliTest, ItemOverAndPrepayment)
 {
     EXPECT_EQ(onReturn(QStringLiteral("item over"), annual, {QStringLiteral("--item"), QStringLiteral("03-202")}).exitCode, 0);
-    EXPECT_EQ(SqliteValue(db, QStringLiteral("select IsOver from tSdsReturnsItem where ItemCode = '03-202'")).toInt(), -1);
+    EXPECT_EQ(value(QStringLiteral("select IsOver from tSdsReturnsItem where ItemCode = '03-202'")).toInt(), -1);
     EXPECT_EQ(onReturn(QStringLiteral("item over"), annual, {QStringLiteral("--item"), QStringLiteral("03-999")}).exitCode, 1);
 
     EXPECT_EQ(onReturn(QStringLiteral("yj calc"), annual, {}).exitCode, 1); // not a prepayment return
     const QString q1 = open({QStringLiteral("--type"), QStringLiteral("2"), QStringLiteral("--year"), QStringLiteral("2024"),
                              QStringLiteral("--period"), QStringLiteral("1")});
-    SqliteExec(db, QStringLiteral("update tSdsRtnsYJ set v2 = 100000 where RtnsID = %1 and CRow = 9").arg(q1));
-    SqliteExec(db, QStringLiteral("update tSdsReturnsItemEditValue set CValue = 5000 where RtnsID = %1 and ItemCode = '99-201' and CRow = 9").arg(q1));
+    exec(QStringLiteral("update tSdsRtnsYJ set v2 = 100000 where RtnsID = %1 and CRow = 9").arg(q1));
+    exec(QStringLiteral("update tSdsReturnsItemEditValue set CValue = 5000 where RtnsID = %1 and ItemCode = '99-201' and CRow = 9").arg(q1));
     const CliResult r = onReturn(QStringLiteral("yj calc"), q1, {QStringLiteral("--item"), QStringLiteral("99-201")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.rows().size(), 4);
@@ -127,3 +129,5 @@ TEST_F(EngineCliTest, ItemOverAndPrepayment)
     for (const char* bad : {"03-202\n", "03-202 ", "3-202", "03-"})
         EXPECT_EQ(onReturn(QStringLiteral("item over"), annual, {QStringLiteral("--item"), QString::fromLatin1(bad)}).exitCode, 2) << bad;
 }
+
+SDS_STORE_SUITE(EngineCliTest);

@@ -130,6 +130,37 @@ TEST_P(SheetSchedules, AFailingCopyLandsNothingAndKeepsTheEdits)
     EXPECT_EQ(isOver(kLoss), 0);
 }
 
+TEST_P(SheetSchedules, ASaveOverAnotherWorkstationsSaveOfTheItemIsRefusedUnlessForced)
+{
+    // Two workstations opened the loss carry-forward; B saves first.
+    Workbook a;
+    edit(a, SheetSchedule::LossCarryForward, kLoss, {"3:7=-100"});
+    QStringList editsA = edits;
+    edits.clear();
+    Workbook b;
+    edit(b, SheetSchedule::LossCarryForward, kLoss, {"3:7=-200"});
+    ASSERT_TRUE(SaveSchedule(b, SheetSchedule::LossCarryForward, kLoss, edits));
+    // A's save is refused, names the item, keeps A's entries and changes nothing.
+    const ScheduleSaveResult refused = SaveSchedule(a, SheetSchedule::LossCarryForward, kLoss, editsA);
+    EXPECT_FALSE(refused.saved);
+    EXPECT_TRUE(refused.changedElsewhere);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("已被另一工作站保存过"))) << refused.message.toStdString();
+    EXPECT_TRUE(refused.message.contains(kLoss)) << refused.message.toStdString();
+    EXPECT_EQ(editsA, QStringList{"3:7"});
+    EXPECT_EQ(cell(kLoss, 3, 7), M("-200"));
+    EXPECT_EQ(fb4(13, 3), M("-200"));
+    // Forced, it lands; B's next save from its sheet counts from its own save and is refused in turn.
+    ASSERT_TRUE(SaveSchedule(a, SheetSchedule::LossCarryForward, kLoss, editsA, true));
+    EXPECT_EQ(cell(kLoss, 3, 7), M("-100"));
+    EXPECT_EQ(fb4(13, 3), M("-100"));
+    ApplyItemEntries(b, kLoss, {ItemEntry{3, 7, QStringLiteral("-300")}}, edits, QString::fromLatin1(kWidenFormatAnnual));
+    EXPECT_TRUE(SaveSchedule(b, SheetSchedule::LossCarryForward, kLoss, edits).changedElsewhere);
+    // A, which saved last, saves again without being asked.
+    ApplyItemEntries(a, kLoss, {ItemEntry{3, 7, QStringLiteral("-400")}}, editsA, QString::fromLatin1(kWidenFormatAnnual));
+    EXPECT_TRUE(SaveSchedule(a, SheetSchedule::LossCarryForward, kLoss, editsA));
+    EXPECT_EQ(cell(kLoss, 3, 7), M("-400"));
+}
+
 TEST_P(SheetSchedules, AFailingActionOfTheDepreciationScheduleKeepsItsEdits)
 {
     const QString item = QStringLiteral("09-201");

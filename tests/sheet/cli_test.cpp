@@ -1,10 +1,15 @@
 // sds-cli sheet show and item save, run as a separate process on a home
-// folder with the sheet fixture organisation; the database is read back
-// with the SQLite C API.
+// folder with the sheet fixture organisation, on SQLite and on a PostgreSQL
+// server; the database is read back independently (the SQLite C API, a
+// connection of the test's own). Two processes saving one item.
 #include "qtprint.h"
-#include "testsupport.h"
+#include "storehome.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <tuple>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,23 +17,25 @@ using namespace sds::test;
 
 namespace {
 
-class SheetCli : public ::testing::Test {
+class SheetCli : public ::testing::TestWithParam<sds::Engine> {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(RunCli(dir.path(), {"init"}).exitCode, 0);
-        CliResult r = RunCli(dir.path(), {"org", "add", "--code", "S1", "--name", "测试企业", "--templates", FixturePath("sheet")});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        org = r.out.trimmed();
+        SDS_REQUIRE_HOME(home);
+        org = home.addOrg("S1", "测试企业", "sheet");
+        ASSERT_FALSE(org.isEmpty());
         annual = open({"--type", "1", "--year", "2023"});
     }
     QString open(const QStringList& args)
     {
-        const CliResult r = RunCli(dir.path(), QStringList{"return", "open", "--org", org} + args);
+        const CliResult r = home.run(QStringList{"return", "open", "--org", org} + args);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return r.out.trimmed();
     }
-    CliResult run(const QStringList& args) { return RunCli(dir.path(), args); }
+    CliResult run(const QStringList& args) { return home.run(args); }
+    QVariant value(const QString& sql) const { return home.store().value(org, sql); }
+    QVector<QVector<QVariant>> rows(const QString& sql) const { return home.store().rows(org, sql); }
+    void exec(const QString& sql) const { home.store().exec(org, sql); }
     CliResult show(const QString& rtns, const QString& item)
     {
         return run({"sheet", "show", "--org", org, "--return", rtns, "--item", item});
@@ -41,26 +48,25 @@ protected:
                 return f[field];
         return QStringLiteral("<none>");
     }
-    QString db() const { return QDir(dir.path()).filePath("data/org" + org + ".sqlite"); }
     QVariant stored(const QString& rtns, const QString& item, int row, int col)
     {
-        return SqliteValue(db(), QStringLiteral("select CValue from tSdsReturnsItemEditValue where RtnsID = %1 and "
+        return value(QStringLiteral("select CValue from tSdsReturnsItemEditValue where RtnsID = %1 and "
                                                 "ItemCode = '%2' and CRow = %3 and CCol = %4")
                                      .arg(rtns, item)
                                      .arg(row)
                                      .arg(col));
     }
 
-    QTemporaryDir dir;
+    CliHome home{GetParam()};
     QString org;
     QString annual;
 };
 
 } // namespace
 
-TEST_F(SheetCli, ShowListsTheLaidOutSheet)
+TEST_P(SheetCli, ShowListsTheLaidOutSheet)
 {
-    SqliteExec(db(), QStringLiteral("update tSdsReturnsItemEditValue set CValue = 1234567.5 where RtnsID = %1 and "
+    exec(QStringLiteral("update tSdsReturnsItemEditValue set CValue = 1234567.5 where RtnsID = %1 and "
                                     "ItemCode = '03-101' and CRow = 3 and CCol = 3")
                          .arg(annual));
     const CliResult r = show(annual, "03-101");
@@ -87,7 +93,7 @@ TEST_F(SheetCli, ShowListsTheLaidOutSheet)
     EXPECT_EQ(run({"sheet", "show", "--org", org}).exitCode, 2);
 }
 
-TEST_F(SheetCli, ItemSaveStoresTheEditsAndWhatFollows)
+TEST_P(SheetCli, ItemSaveStoresTheEditsAndWhatFollows)
 {
     const CliResult r = run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3:3=1,000", "3:4=400"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -97,22 +103,22 @@ TEST_F(SheetCli, ItemSaveStoresTheEditsAndWhatFollows)
     EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 5).toDouble(), 600); // read-only formula cell
     EXPECT_DOUBLE_EQ(stored(annual, "03-101", 7, 5).toDouble(), 600);
     auto fb3 = [&](int v) {
-        return SqliteValue(db(), QStringLiteral("select v%1 from tSdsRtnsFB3 where RtnsID = %2 and CRow = 6").arg(v).arg(annual)).toDouble();
+        return value(QStringLiteral("select v%1 from tSdsRtnsFB3 where RtnsID = %2 and CRow = 6").arg(v).arg(annual)).toDouble();
     };
     EXPECT_DOUBLE_EQ(fb3(1), 1000); // cell rule
     EXPECT_DOUBLE_EQ(fb3(3), 600);  // action of "03"
-    EXPECT_NE(SqliteValue(db(), QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
+    EXPECT_NE(value(QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
     EXPECT_EQ(cell(show(annual, "03-101"), 7, 5), "600.00");
 
     // A second save with nothing edited changes nothing.
-    const auto before = SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
-    const auto beforeFb3 = SqliteRows(db(), "select * from tSdsRtnsFB3 order by 1, 2");
+    const auto before = rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
+    const auto beforeFb3 = rows("select * from tSdsRtnsFB3 order by 1, 2");
     ASSERT_EQ(run({"item", "save", "--org", org, "--return", annual, "--item", "03-101"}).exitCode, 0);
-    EXPECT_EQ(SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
-    EXPECT_EQ(SqliteRows(db(), "select * from tSdsRtnsFB3 order by 1, 2"), beforeFb3);
+    EXPECT_EQ(rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
+    EXPECT_EQ(rows("select * from tSdsRtnsFB3 order by 1, 2"), beforeFb3);
 }
 
-TEST_F(SheetCli, ASubItemSavesWithTheActionsOfItsTable)
+TEST_P(SheetCli, ASubItemSavesWithTheActionsOfItsTable)
 {
     // "10-201-3001" is listed by the form opened with "10-201": the actions
     // that follow the save are those of "10", not of "10-201".
@@ -121,13 +127,13 @@ TEST_F(SheetCli, ASubItemSavesWithTheActionsOfItsTable)
     EXPECT_DOUBLE_EQ(stored(annual, "10-201-3001", 2, 2).toDouble(), 250.5);
     EXPECT_DOUBLE_EQ(stored(annual, "10-201-3001", 3, 2).toDouble(), 501); // read-only B2*2
     EXPECT_DOUBLE_EQ(
-        SqliteValue(db(), QStringLiteral("select v4 from tSdsRtnsFB3 where RtnsID = %1 and CRow = 7").arg(annual)).toDouble(),
+        value(QStringLiteral("select v4 from tSdsRtnsFB3 where RtnsID = %1 and CRow = 7").arg(annual)).toDouble(),
         501);
 }
 
-TEST_F(SheetCli, ItemSaveRefusesAndSavesNothing)
+TEST_P(SheetCli, ItemSaveRefusesAndSavesNothing)
 {
-    const auto before = SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
+    const auto before = rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
     struct Case {
         QStringList entries;
         QString message;
@@ -143,12 +149,12 @@ TEST_F(SheetCli, ItemSaveRefusesAndSavesNothing)
         EXPECT_EQ(r.exitCode, 1) << c.entries.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
-    EXPECT_EQ(SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
-    EXPECT_EQ(SqliteValue(db(), QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
+    EXPECT_EQ(rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
+    EXPECT_EQ(value(QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
     EXPECT_EQ(run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3-3=1"}).exitCode, 2);
 }
 
-TEST_F(SheetCli, AnAmountOfThirteenWholeDigitsComesBackToTheCent)
+TEST_P(SheetCli, AnAmountOfThirteenWholeDigitsComesBackToTheCent)
 {
     ASSERT_EQ(run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3:3=9999999999999.99", "3:4=0.01"}).exitCode, 0);
     const CliResult r = show(annual, "03-101");
@@ -160,11 +166,11 @@ TEST_F(SheetCli, AnAmountOfThirteenWholeDigitsComesBackToTheCent)
     EXPECT_EQ(q.rows().value(1).value(0), "9999999999999.99");
 }
 
-TEST_F(SheetCli, AnItemOfAnotherReturnTypeIsRefused)
+TEST_P(SheetCli, AnItemOfAnotherReturnTypeIsRefused)
 {
     const QString q1 = open({"--type", "2", "--year", "2023", "--period", "1"});
-    const auto before = SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
-    const auto beforeYj = SqliteRows(db(), "select * from tSdsRtnsYJ order by 1, 2");
+    const auto before = rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
+    const auto beforeYj = rows("select * from tSdsRtnsYJ order by 1, 2");
     struct Case {
         QString rtns, item, entry;
     };
@@ -174,20 +180,101 @@ TEST_F(SheetCli, AnItemOfAnotherReturnTypeIsRefused)
         EXPECT_EQ(r.exitCode, 1) << item.toStdString();
         EXPECT_TRUE(r.err.contains(item)) << r.err.toStdString();
     }
-    EXPECT_EQ(SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
-    EXPECT_EQ(SqliteRows(db(), "select * from tSdsRtnsYJ order by 1, 2"), beforeYj);
-    EXPECT_EQ(SqliteValue(db(), "select count(*) from tSdsReturns where LastItemCode is not null").toInt(), 0);
+    EXPECT_EQ(rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
+    EXPECT_EQ(rows("select * from tSdsRtnsYJ order by 1, 2"), beforeYj);
+    EXPECT_EQ(value("select count(*) from tSdsReturns where LastItemCode is not null").toInt(), 0);
 }
 
-TEST_F(SheetCli, PrepaymentItemSave)
+TEST_P(SheetCli, PrepaymentItemSave)
 {
     const QString q1 = open({"--type", "2", "--year", "2023", "--period", "1"});
     const CliResult r = run({"item", "save", "--org", org, "--return", q1, "--item", "99-101", "2:2=100000", "9:2=30000"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     auto yj = [&](int row) {
-        return SqliteValue(db(), QStringLiteral("select v2 from tSdsRtnsYJ where RtnsID = %1 and CRow = %2").arg(q1).arg(row)).toDouble();
+        return value(QStringLiteral("select v2 from tSdsRtnsYJ where RtnsID = %1 and CRow = %2").arg(q1).arg(row)).toDouble();
     };
     EXPECT_DOUBLE_EQ(yj(9), 100000);
     EXPECT_DOUBLE_EQ(yj(16), 25000);
     EXPECT_DOUBLE_EQ(yj(17), 25000); // relief from row 9 of the saved item, capped at the tax
 }
+
+namespace {
+
+// Starts sds-cli without waiting.
+QProcess* startCli(const QString& home, const QStringList& args)
+{
+    auto* p = new QProcess;
+    p->start(QDir(BinDir()).filePath("sds-cli"), QStringList{"--home", home} + args);
+    return p;
+}
+
+const QString kChangedElsewhere = QStringLiteral("已被另一工作站保存过");
+
+} // namespace
+
+TEST_P(SheetCli, TwoProcessesSavingOneItemNeverOverwriteEachOtherSilently)
+{
+    // Each round two workstations save other cells of one item at once. Each
+    // save lands, or is refused because the other saved first; the formula
+    // cells always agree with the cells they are computed from.
+    auto check = [&](const char* when) {
+        const double c3 = stored(annual, "03-101", 3, 3).toDouble();
+        const double d3 = stored(annual, "03-101", 3, 4).toDouble();
+        EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 5).toDouble(), std::max(c3 - d3, 0.0)) << when;
+        EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 6).toDouble(), std::max(d3 - c3, 0.0)) << when;
+        EXPECT_DOUBLE_EQ(stored(annual, "03-101", 7, 5).toDouble(), std::max(c3 - d3, 0.0)) << when;
+    };
+    for (int round = 1; round <= 6; ++round) {
+        const bool force = round > 3;
+        const QString c = QString::number(1000 * round), d = QString::number(300 * round + 7);
+        QStringList base{"item", "save", "--org", org, "--return", annual, "--item", "03-101"};
+        if (force)
+            base << "--force";
+        QProcess* a = startCli(home.path(), base + QStringList{"3:3=" + c});
+        QProcess* b = startCli(home.path(), base + QStringList{"3:4=" + d});
+        int landed = 0;
+        for (auto [p, row, col, value] : {std::tuple{a, 3, 3, c}, std::tuple{b, 3, 4, d}}) {
+            ASSERT_TRUE(p->waitForFinished(120000));
+            const QString err = QString::fromUtf8(p->readAllStandardError());
+            if (p->exitCode() == 0) {
+                ++landed;
+                EXPECT_DOUBLE_EQ(stored(annual, "03-101", row, col).toDouble(), value.toDouble()) << "round " << round;
+            } else {
+                EXPECT_FALSE(force) << err.toStdString();
+                EXPECT_EQ(p->exitCode(), 1);
+                EXPECT_TRUE(err.contains(kChangedElsewhere)) << err.toStdString();
+                EXPECT_TRUE(err.contains("--force")) << err.toStdString();
+            }
+            delete p;
+        }
+        EXPECT_GE(landed, 1);
+        check(qPrintable(QStringLiteral("round %1").arg(round)));
+    }
+}
+
+TEST_P(SheetCli, ASaveWaitsForAnotherWorkstationThenSaysWhatItWaitedFor)
+{
+    QFile ini(QDir(home.path()).filePath("ConnPool.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("\n[Store]\nLockWait=1\n");
+    ini.close();
+    const auto before = rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
+    {
+        const auto held = home.store().holdReturn(org, annual);
+        const CliResult r = run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3:3=1000"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("2023 年度企业所得税汇算清缴申报表正由另一工作站")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("等待 1 秒")) << r.err.toStdString();
+        // A recompute of the return waits the same way and says so.
+        const CliResult batch = run({"batch", "--year", "2023", "--recompute"});
+        EXPECT_EQ(batch.exitCode, 1);
+        EXPECT_TRUE(batch.out.contains("正由另一工作站")) << batch.out.toStdString() << batch.err.toStdString();
+    }
+    EXPECT_EQ(rows("select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
+    // Once the other is done, the same save lands.
+    const CliResult again = run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3:3=1000"});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_DOUBLE_EQ(stored(annual, "03-101", 3, 5).toDouble(), 1000);
+}
+
+SDS_STORE_SUITE(SheetCli);

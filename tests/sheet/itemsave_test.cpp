@@ -1,6 +1,9 @@
 // The item save service and the edits before it, on the sheet fixture
-// organisation: cells written, cell rules, actions, the item done, one
-// transaction; the prepayment variant with its calculations.
+// organisation, on SQLite and on a PostgreSQL server: cells written, cell
+// rules, actions, the item done, one transaction; the prepayment variant with
+// its calculations; a save after another workstation's (the change counter,
+// the sheet brought up to the stored state); the formula cells stored as
+// they stand after the rules and actions.
 #include "core/clock.h"
 #include "host/sessvar.h"
 #include "sheet/itemedit.h"
@@ -9,26 +12,31 @@
 #include "qtprint.h"
 #include "store/orgs.h"
 #include "store/returns.h"
+#include "storehome.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace sds;
-using sds::test::SqliteExec;
-using sds::test::SqliteRows;
-using sds::test::SqliteValue;
 
 namespace {
 
 const QString kItem = QStringLiteral("03-101");
 const QString kForm = QStringLiteral("03");
 
-class ItemSave : public ::testing::Test {
+class ItemSave : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override
     {
+        QString service;
+        if (GetParam() == Engine::PostgreSQL) {
+            QString reason;
+            service = test::UseServerHome(reason);
+            if (service.isEmpty())
+                GTEST_SKIP() << "no PostgreSQL server: " << reason.toStdString();
+        }
         org = home.addOrg(QStringLiteral("S01"), QStringLiteral("测试企业"), test::FixturePath(QStringLiteral("sheet")));
-        db = OrgDatabaseFile(org);
+        store = std::make_unique<test::StoreReader>(GetParam(), home.path(), service);
         ReturnCreator rc;
         rc.InitSdsNsrxx();
         rc.InitHsqjReturns(2023);
@@ -48,9 +56,26 @@ protected:
         }
         return ApplyItemEntries(wb, item, parsed, edits, QString::fromLatin1(widen));
     }
+    QVariant value(const QString& sql) const { return store->value(QString::number(org), sql); }
+    QVector<QVector<QVariant>> rows(const QString& sql) const { return store->rows(QString::number(org), sql); }
+    void exec(const QString& sql) const { store->exec(QString::number(org), sql); }
+    bool postgres() const { return GetParam() == Engine::PostgreSQL; }
+    // Updates of stored cells fail inside the database (`when`: of which rows).
+    void refuseCellUpdates(const QString& when = QString())
+    {
+        if (postgres()) {
+            exec(QStringLiteral("create or replace function refuse() returns trigger as $$ begin raise exception 'refused'; end $$ language plpgsql"));
+            exec(QStringLiteral("create trigger refuse before update of CValue on tSdsReturnsItemEditValue "
+                                "for each row %1 execute function refuse()").arg(when.isEmpty() ? QString() : QStringLiteral("when (new.%1)").arg(when)));
+        } else {
+            exec(QStringLiteral("create trigger refuse before update of CValue on tSdsReturnsItemEditValue "
+                                "%1 begin select raise(abort, 'refused'); end").arg(when.isEmpty() ? QString() : QStringLiteral("when new.%1").arg(when)));
+        }
+    }
+    void allowCellUpdates() { exec(postgres() ? QStringLiteral("drop trigger refuse on tSdsReturnsItemEditValue") : QStringLiteral("drop trigger refuse")); }
     double cell(int r, int c, const QString& item = kItem)
     {
-        return SqliteValue(db, QStringLiteral("select CValue from tSdsReturnsItemEditValue where RtnsID = %1 and "
+        return value(QStringLiteral("select CValue from tSdsReturnsItemEditValue where RtnsID = %1 and "
                                               "ItemCode = '%2' and CRow = %3 and CCol = %4")
                                    .arg(rtns)
                                    .arg(item)
@@ -60,12 +85,12 @@ protected:
     }
     double fb3(int row, int v)
     {
-        return SqliteValue(db, QStringLiteral("select v%1 from tSdsRtnsFB3 where RtnsID = %2 and CRow = %3").arg(v).arg(rtns).arg(row))
+        return value(QStringLiteral("select v%1 from tSdsRtnsFB3 where RtnsID = %2 and CRow = %3").arg(v).arg(rtns).arg(row))
             .toDouble();
     }
     int isOver(const QString& item = kItem)
     {
-        return SqliteValue(db, QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '%2'")
+        return value(QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '%2'")
                                    .arg(rtns)
                                    .arg(item))
             .toInt();
@@ -76,22 +101,22 @@ protected:
         QString s;
         for (const char* t : {"tSdsReturnsItemEditValue", "tSdsRtnsFB3", "tSdsReturnsItem", "tSdsRtnsYJ", "tSdsItemGrid",
                               "tSdsReturns"})
-            for (const auto& row : SqliteRows(db, QStringLiteral("select * from %1 order by 1, 2, 3").arg(QLatin1String(t))))
+            for (const auto& row : rows(QStringLiteral("select * from %1 order by 1, 2, 3").arg(QLatin1String(t))))
                 for (const QVariant& v : row)
                     s += v.toString() + QLatin1Char('|');
         return s;
     }
 
     test::TempHome home;
+    std::unique_ptr<test::StoreReader> store;
     int org = 0;
     int rtns = 0;
-    QString db;
     QStringList edits;
 };
 
 } // namespace
 
-TEST_F(ItemSave, WritesEditedAndReadOnlyCellsThenRulesActionsAndDone)
+TEST_P(ItemSave, WritesEditedAndReadOnlyCellsThenRulesActionsAndDone)
 {
     Workbook wb;
     ASSERT_EQ(edit(wb, {"3:3=1000", "3:4=400", "4:3=1.23456"}), QString());
@@ -113,7 +138,8 @@ TEST_F(ItemSave, WritesEditedAndReadOnlyCellsThenRulesActionsAndDone)
     EXPECT_DOUBLE_EQ(fb3(6, 3), 601.2346);   // the action of "03" read E7 after it was written
     EXPECT_NE(isOver(), 0);
     // the return is stamped as changed with the save
-    EXPECT_EQ(SqliteValue(db, QStringLiteral("select UpdateTime from tSdsReturns where RtnsID = %1").arg(rtns)).toString(),
+    const QVariant stamp = value(QStringLiteral("select UpdateTime from tSdsReturns where RtnsID = %1").arg(rtns));
+    EXPECT_EQ(postgres() ? stamp.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : stamp.toString(),
               QStringLiteral("2024-05-31 09:30:00"));
 
     // A second save with nothing edited changes nothing.
@@ -123,11 +149,17 @@ TEST_F(ItemSave, WritesEditedAndReadOnlyCellsThenRulesActionsAndDone)
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(ItemSave, AFailureWhileWritingUndoesEverythingAndKeepsTheEdits)
+TEST_P(ItemSave, AFailureWhileWritingUndoesEverythingAndKeepsTheEdits)
 {
     // Writing row 4 fails inside the database.
-    SqliteExec(db, QStringLiteral("create trigger refuse before update of CValue on tSdsReturnsItemEditValue "
-                                  "when new.CRow = 4 begin select raise(abort, 'refused'); end"));
+    if (postgres()) {
+        exec(QStringLiteral("create function refuse() returns trigger as $$ begin raise exception 'refused'; end $$ language plpgsql"));
+        exec(QStringLiteral("create trigger refuse before update of CValue on tSdsReturnsItemEditValue "
+                            "for each row when (new.CRow = 4) execute function refuse()"));
+    } else {
+        exec(QStringLiteral("create trigger refuse before update of CValue on tSdsReturnsItemEditValue "
+                            "when new.CRow = 4 begin select raise(abort, 'refused'); end"));
+    }
     Workbook wb;
     ASSERT_EQ(edit(wb, {"3:3=1000", "4:3=5"}), QString());
     const QString before = snapshot();
@@ -138,15 +170,15 @@ TEST_F(ItemSave, AFailureWhileWritingUndoesEverythingAndKeepsTheEdits)
     EXPECT_EQ(edits, (QStringList{"3:3", "4:3"})); // kept for the next save
     EXPECT_EQ(snapshot(), before);                 // C3, the rules and the item's state unchanged
     // Once the cause is gone, the next save writes them.
-    SqliteExec(db, QStringLiteral("drop trigger refuse"));
+    exec(postgres() ? QStringLiteral("drop trigger refuse on tSdsReturnsItemEditValue") : QStringLiteral("drop trigger refuse"));
     EXPECT_TRUE(bool(SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual)));
     EXPECT_DOUBLE_EQ(cell(3, 3), 1000);
     EXPECT_DOUBLE_EQ(cell(4, 3), 5);
 }
 
-TEST_F(ItemSave, AFailingRuleStillSavesTheCells)
+TEST_P(ItemSave, AFailingRuleStillSavesTheCells)
 {
-    SqliteExec(db, QStringLiteral("update tSdsItemExecSQL set ExecSqlText = 'update tSdsNoSuchTable set v1 = @Value' "
+    exec(QStringLiteral("update tSdsItemExecSQL set ExecSqlText = 'update tSdsNoSuchTable set v1 = @Value' "
                                   "where ItemCode = '03-101' and CRow = 3 and CCol = 3"));
     Workbook wb;
     ASSERT_EQ(edit(wb, {"3:3=1000", "3:4=400"}), QString());
@@ -160,7 +192,7 @@ TEST_F(ItemSave, AFailingRuleStillSavesTheCells)
     EXPECT_NE(isOver(), 0);
 }
 
-TEST_F(ItemSave, EditsAreRecordedOnceAndWidenTheirColumn)
+TEST_P(ItemSave, EditsAreRecordedOnceAndWidenTheirColumn)
 {
     Workbook wb;
     LoadItemGrid(wb, kItem);
@@ -181,12 +213,12 @@ TEST_F(ItemSave, EditsAreRecordedOnceAndWidenTheirColumn)
     EXPECT_FALSE(RecordItemEdit(wb, kItem, 4, 3, QStringLiteral("abc"), edits, QString::fromLatin1(kWidenFormatAnnual)));
     EXPECT_EQ(edits.size(), 3);
     // A column beyond the stored widths is widened on the sheet; the edit stands.
-    SqliteExec(db, QStringLiteral("update tSdsItemGrid set ColWidth = '9000' where ItemCode = '03-101'"));
+    exec(QStringLiteral("update tSdsItemGrid set ColWidth = '9000' where ItemCode = '03-101'"));
     EXPECT_TRUE(RecordItemEdit(wb, kItem, 4, 6, QStringLiteral("99999999.99"), edits, QString::fromLatin1(kWidenFormatAnnual)));
     EXPECT_TRUE(edits.contains(QStringLiteral("4:6")));
 }
 
-TEST_F(ItemSave, WidenedColumnsAreStoredOnlyWithASaveThatLands)
+TEST_P(ItemSave, WidenedColumnsAreStoredOnlyWithASaveThatLands)
 {
     const QString stored = QStringLiteral("select ColWidth from tSdsItemGrid where ItemCode = '03-101'");
     const QString before = QStringLiteral("9000,1500,4200,4200,4200,4200");
@@ -194,22 +226,21 @@ TEST_F(ItemSave, WidenedColumnsAreStoredOnlyWithASaveThatLands)
     // 12345678901.5 shows as "12,345,678,901.50": 17 characters of 263 units.
     ASSERT_EQ(edit(wb, {"3:3=12345678901.5"}), QString());
     EXPECT_EQ(wb.ColWidth(3), 4471);
-    EXPECT_EQ(SqliteValue(db, stored).toString(), before); // an edit alone stores nothing
+    EXPECT_EQ(value(stored).toString(), before); // an edit alone stores nothing
     // A refused entry after it: nothing is saved, no width either.
     EXPECT_FALSE(edit(wb, {"3:3=12345678901.5", "3:5=1"}).isEmpty());
-    EXPECT_EQ(SqliteValue(db, stored).toString(), before);
+    EXPECT_EQ(value(stored).toString(), before);
     // A save that is undone keeps the old widths.
-    SqliteExec(db, QStringLiteral("create trigger refuse before update of CValue on tSdsReturnsItemEditValue "
-                                  "begin select raise(abort, 'refused'); end"));
+    refuseCellUpdates();
     EXPECT_FALSE(SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual).saved);
-    EXPECT_EQ(SqliteValue(db, stored).toString(), before);
+    EXPECT_EQ(value(stored).toString(), before);
     // The save that lands stores the widened column with the cells.
-    SqliteExec(db, QStringLiteral("drop trigger refuse"));
+    allowCellUpdates();
     EXPECT_TRUE(bool(SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual)));
-    EXPECT_EQ(SqliteValue(db, stored).toString(), QStringLiteral("9000,1500,4471,4200,4200,4200"));
+    EXPECT_EQ(value(stored).toString(), QStringLiteral("9000,1500,4471,4200,4200,4200"));
 }
 
-TEST_F(ItemSave, AnItemTheReturnDoesNotHaveIsRefusedAndNothingChanges)
+TEST_P(ItemSave, AnItemTheReturnDoesNotHaveIsRefusedAndNothingChanges)
 {
     ReturnCreator rc;
     rc.InitSdsNsrxx();
@@ -240,11 +271,11 @@ TEST_F(ItemSave, AnItemTheReturnDoesNotHaveIsRefusedAndNothingChanges)
         EXPECT_FALSE(r.saved);
         EXPECT_TRUE(r.message.contains(c.item)) << r.message.toStdString();
         EXPECT_EQ(snapshot(), before);
-        EXPECT_EQ(SqliteValue(db, QStringLiteral("select count(*) from tSdsReturns where LastItemCode is not null")).toInt(), 0);
+        EXPECT_EQ(value(QStringLiteral("select count(*) from tSdsReturns where LastItemCode is not null")).toInt(), 0);
     }
 }
 
-TEST_F(ItemSave, RefusedEntriesGiveTheirMessage)
+TEST_P(ItemSave, RefusedEntriesGiveTheirMessage)
 {
     struct Case {
         const char* entry;
@@ -273,7 +304,7 @@ TEST_F(ItemSave, RefusedEntriesGiveTheirMessage)
     EXPECT_EQ(e.text, "-1,234.5");
 }
 
-TEST_F(ItemSave, PrepaymentSaveRunsTheThreeCalculations)
+TEST_P(ItemSave, PrepaymentSaveRunsTheThreeCalculations)
 {
     ReturnCreator rc;
     rc.InitSdsNsrxx();
@@ -288,7 +319,7 @@ TEST_F(ItemSave, PrepaymentSaveRunsTheThreeCalculations)
     EXPECT_TRUE(r.saved);
     EXPECT_TRUE(r.complete) << r.message.toStdString();
     auto yj = [&](int row, int v) {
-        return SqliteValue(db, QStringLiteral("select v%1 from tSdsRtnsYJ where RtnsID = %2 and CRow = %3").arg(v).arg(q1).arg(row))
+        return value(QStringLiteral("select v%1 from tSdsRtnsYJ where RtnsID = %2 and CRow = %3").arg(v).arg(q1).arg(row))
             .toDouble();
     };
     EXPECT_DOUBLE_EQ(cell(7, 2, item), 80000); // the read-only formula cell
@@ -300,5 +331,88 @@ TEST_F(ItemSave, PrepaymentSaveRunsTheThreeCalculations)
     EXPECT_DOUBLE_EQ(yj(14, 1), 80000);        // the first quarter: v1 = v2
     EXPECT_NE(isOver(item), 0);
     // No edit-save actions ran for a prepayment item.
-    EXPECT_DOUBLE_EQ(SqliteValue(db, QStringLiteral("select count(*) from tSdsRtnsFB3 where v3 <> 0")).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select count(*) from tSdsRtnsFB3 where v3 <> 0")).toDouble(), 0);
+}
+
+SDS_STORE_SUITE(ItemSave);
+
+TEST_P(ItemSave, ASaveAfterAnotherWorkstationSavedTheItemIsRefusedUnlessForced)
+{
+    // Workstation A opens the item and types D3; B opens it too, types C3 and saves first.
+    Workbook a;
+    ASSERT_EQ(edit(a, {"3:4=400"}), QString());
+    QStringList editsA = edits;
+    Workbook b;
+    edits.clear();
+    ASSERT_EQ(edit(b, {"3:3=1000"}), QString());
+    ASSERT_TRUE(bool(SaveItem(b, kForm, kItem, edits, ItemSaveKind::Annual)));
+
+    // A's save is refused: nothing stored, A's entries and sheet kept.
+    const QString before = snapshot();
+    const ItemSaveResult refused = SaveItem(a, kForm, kItem, editsA, ItemSaveKind::Annual);
+    EXPECT_FALSE(refused.saved);
+    EXPECT_TRUE(refused.changedElsewhere);
+    EXPECT_EQ(refused.message, ItemChangedElsewhereMessage(kItem));
+    EXPECT_EQ(editsA, QStringList{"3:4"});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_DOUBLE_EQ(a.NumberRC(3, 3), 0);
+    EXPECT_DOUBLE_EQ(a.NumberRC(3, 4), 400);
+
+    // Forced, it lands on top of B's save: B's C3 stays, and the formula
+    // cells are computed from both, as if the two had saved one after the other.
+    ItemSaveOptions force;
+    force.force = true;
+    const ItemSaveResult forced = SaveItem(a, kForm, kItem, editsA, ItemSaveKind::Annual, force);
+    EXPECT_TRUE(forced.saved && forced.complete) << forced.message.toStdString();
+    EXPECT_DOUBLE_EQ(cell(3, 3), 1000);
+    EXPECT_DOUBLE_EQ(cell(3, 4), 400);
+    EXPECT_DOUBLE_EQ(cell(3, 5), 600);
+    EXPECT_DOUBLE_EQ(cell(7, 5), 600);
+    EXPECT_DOUBLE_EQ(fb3(6, 3), 600);
+    EXPECT_DOUBLE_EQ(a.NumberRC(3, 3), 1000); // A's sheet shows what is stored
+    EXPECT_DOUBLE_EQ(a.NumberRC(3, 5), 600);
+
+    // A's next save is its own again: not refused.
+    edits.clear();
+    ASSERT_TRUE(RecordItemEdit(a, kItem, 4, 3, QStringLiteral("7"), edits, QString::fromLatin1(kWidenFormatAnnual)));
+    a.SetNumberRC(4, 3, 7);
+    EXPECT_TRUE(bool(SaveItem(a, kForm, kItem, edits, ItemSaveKind::Annual)));
+    EXPECT_DOUBLE_EQ(cell(4, 3), 7);
+    EXPECT_DOUBLE_EQ(cell(7, 3), 1007);
+}
+
+TEST_P(ItemSave, OtherItemsSavedMeanwhileDoNotStopTheSave)
+{
+    Workbook a;
+    ASSERT_EQ(edit(a, {"3:3=1000"}), QString());
+    QStringList editsA = edits;
+    // Another item of the return is saved meanwhile.
+    const QString other = QStringLiteral("10-201-3001");
+    Workbook b;
+    edits.clear();
+    ASSERT_EQ(edit(b, {"2:2=250.5"}, other), QString());
+    ASSERT_TRUE(bool(SaveItem(b, QStringLiteral("10"), other, edits, ItemSaveKind::Annual)));
+    const ItemSaveResult r = SaveItem(a, kForm, kItem, editsA, ItemSaveKind::Annual);
+    EXPECT_TRUE(r.saved && r.complete) << r.message.toStdString();
+    EXPECT_DOUBLE_EQ(cell(3, 3), 1000);
+    EXPECT_DOUBLE_EQ(cell(2, 2, other), 250.5);
+}
+
+TEST_P(ItemSave, FormulaCellsAreStoredAsTheyStandAfterTheRulesAndActions)
+{
+    // A second rule of C3 sets the item's own D3 to half of C3: the formula
+    // cells of row 3 and the totals must follow D3 as the rule left it.
+    exec(QStringLiteral("insert into tSdsItemExecSQL (ItemCode, CRow, CCol, SQLNum, ExecSqlText) values ('03-101', 3, 3, 2, "
+                        "'update tSdsReturnsItemEditValue set CValue = @Value / 2 where RtnsID = @RtnsID and ItemCode = ''03-101'' "
+                        "and CRow = 3 and CCol = 4')"));
+    Workbook wb;
+    ASSERT_EQ(edit(wb, {"3:3=1000"}), QString());
+    const ItemSaveResult r = SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual);
+    EXPECT_TRUE(r.saved && r.complete) << r.message.toStdString();
+    EXPECT_DOUBLE_EQ(cell(3, 4), 500);
+    EXPECT_DOUBLE_EQ(cell(3, 5), 500); // MAX(C3-D3,0) after the rule, not 1000
+    EXPECT_DOUBLE_EQ(cell(7, 4), 500);
+    EXPECT_DOUBLE_EQ(cell(7, 5), 500);
+    EXPECT_DOUBLE_EQ(wb.NumberRC(3, 4), 500); // the sheet shows it too
+    EXPECT_DOUBLE_EQ(wb.NumberRC(3, 5), 500);
 }

@@ -67,7 +67,8 @@ bool PgServer::run(const QString& program, const QStringList& args, int timeoutM
     return true;
 }
 
-PgServer::PgServer()
+PgServer::PgServer(const QString& password)
+    : password_(!password.isEmpty())
 {
     if (!QFile::exists(QDir(binDir()).filePath(QStringLiteral("pg_ctl")))) {
         reason_ = QStringLiteral("no PostgreSQL programs in ") + binDir();
@@ -91,9 +92,28 @@ PgServer::PgServer()
         asPostgres_ = true;
     }
     data_ = dir_.filePath(QStringLiteral("data"));
-    if (!run(QStringLiteral("initdb"), {QStringLiteral("-D"), data_, QStringLiteral("-A"), QStringLiteral("trust"),
-                                        QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-E"),
-                                        QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-sync")}))
+    QStringList init{QStringLiteral("-D"), data_, QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-E"),
+                     QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-sync")};
+    if (password_) {
+        const QString pwfile = dir_.filePath(QStringLiteral("pw"));
+        QFile f(pwfile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(password.toUtf8() + '\n') < 0) {
+            reason_ = QStringLiteral("cannot write the password file");
+            return;
+        }
+        f.close();
+        if (asPostgres_) {
+            const passwd* pw = ::getpwnam("postgres");
+            if (!pw || ::chown(QFile::encodeName(pwfile).constData(), pw->pw_uid, pw->pw_gid) != 0) {
+                reason_ = QStringLiteral("cannot hand the password file to postgres");
+                return;
+            }
+        }
+        init << QStringLiteral("--auth-local=trust") << QStringLiteral("--auth-host=scram-sha-256") << QStringLiteral("--pwfile=") + pwfile;
+    } else {
+        init << QStringLiteral("-A") << QStringLiteral("trust");
+    }
+    if (!run(QStringLiteral("initdb"), init))
         return;
     for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
         port_ = freePort();
@@ -128,8 +148,9 @@ QString PgServer::createDatabase(const QString& name)
     if (!running_)
         return QString();
     try {
-        Connection c(QStringLiteral("pgserver_admin_%1").arg(++connectionCounter), Engine::PostgreSQL,
-                     target(QStringLiteral("postgres")));
+        const QString admin = password_ ? QStringLiteral("host=%1 port=%2 dbname=postgres user=postgres").arg(dir_.path()).arg(port_)
+                                        : target(QStringLiteral("postgres"));
+        Connection c(QStringLiteral("pgserver_admin_%1").arg(++connectionCounter), Engine::PostgreSQL, admin);
         c.execRaw(QStringLiteral("CREATE DATABASE %1").arg(name));
     } catch (const DbError& e) {
         reason_ = e.message();

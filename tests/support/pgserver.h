@@ -10,8 +10,10 @@ namespace sds::test {
 class PgServer {
 public:
     // Starts the server; when the programs are missing or it does not come
-    // up, available() is false and reason() says why.
-    PgServer();
+    // up, available() is false and reason() says why. With a password, the
+    // superuser postgres has it and connections over TCP must give it (the
+    // local socket stays open without).
+    explicit PgServer(const QString& password = QString());
     ~PgServer();
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;
@@ -22,6 +24,7 @@ public:
 
     // Creates an empty database; returns its Connection target
     // ("host=127.0.0.1 port=… dbname=… user=postgres"), empty on failure.
+    // (On a server with a password it goes through the local socket.)
     QString createDatabase(const QString& name);
     QString target(const QString& database) const;
 
@@ -36,6 +39,7 @@ private:
     int port_ = 0;
     bool running_ = false;
     bool asPostgres_ = false;
+    bool password_ = false;
     QString reason_;
 };
 

@@ -3,7 +3,7 @@
 // the printed tables, the figures of the official in-table and cross-table
 // formulas. Each expected figure names the formula it comes from. A command
 // that fails is a test failure: nothing here is skipped.
-#include "testsupport.h"
+#include "storehome.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,14 +31,15 @@ struct Line {
 
 class Cli {
 public:
-    Cli()
+    explicit Cli(sds::Engine engine) : home_(engine)
     {
-        run({"init"});
-        org_ = run({"org", "add", "--code", "W01", "--name", "示例企业"}).trimmed();
+        if (home_.ready())
+            org_ = run({"org", "add", "--code", "W01", "--name", "示例企业"}).trimmed();
     }
+    const CliHome& home() const { return home_; }
     QString run(const QStringList& args)
     {
-        const CliResult r = RunCli(dir_.path(), args);
+        const CliResult r = home_.run(args);
         EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
         return r.out;
     }
@@ -94,8 +95,15 @@ public:
     }
 
 private:
-    QTemporaryDir dir_;
+    CliHome home_;
     QString org_;
+};
+
+// The examples run on SQLite and on a PostgreSQL server.
+class WorkedExample : public ::testing::TestWithParam<sds::Engine> {
+protected:
+    void SetUp() override { SDS_REQUIRE_HOME(cli.home()); }
+    Cli cli{GetParam()};
 };
 
 // The annual example: the values typed, by item.
@@ -287,9 +295,8 @@ void CheckAnnual(Cli& cli, const QString& r)
 }
 
 // A small annual example: the cells set with their cell rules, then the actions of `item`.
-void SmallExample(const std::vector<Cell>& cells, const char* item, const std::vector<Line>& lines)
+void SmallExample(Cli& cli, const std::vector<Cell>& cells, const char* item, const std::vector<Line>& lines)
 {
-    Cli cli;
     const QString r = cli.open(1, 2011);
     for (const Cell& c : cells)
         cli.set(r, c);
@@ -299,9 +306,8 @@ void SmallExample(const std::vector<Cell>& cells, const char* item, const std::v
 
 } // namespace
 
-TEST(WorkedExample, AnnualReturnThroughCellRulesAndActions)
+TEST_P(WorkedExample, AnnualReturnThroughCellRulesAndActions)
 {
-    Cli cli;
     const QString r = cli.open(1, 2010);
     for (const Cell& c : kAnnualCells)
         cli.set(r, c);
@@ -309,9 +315,8 @@ TEST(WorkedExample, AnnualReturnThroughCellRulesAndActions)
     CheckAnnual(cli, r);
 }
 
-TEST(WorkedExample, AnnualReturnThroughItemSaves)
+TEST_P(WorkedExample, AnnualReturnThroughItemSaves)
 {
-    Cli cli;
     const QString r = cli.open(1, 2010);
     cli.save(r, kAnnualCells);
     CheckAnnual(cli, r);
@@ -319,6 +324,16 @@ TEST(WorkedExample, AnnualReturnThroughItemSaves)
     // year's income on the loss sheet.
     const QString deductions = cli.sheet(r, "03-202");
     EXPECT_TRUE(deductions.contains(QStringLiteral("\n3\t3\t140,000.00\t"))) << deductions.toStdString();
+    // The item's formula cells are stored as the sheet shows them after the
+    // rules and actions (donations: row 8 column 4 follows the limit of column 3).
+    for (const QString& line : deductions.split('\n', Qt::SkipEmptyParts).mid(1)) {
+        const QStringList f = line.split('\t');
+        if (f.value(5).isEmpty() || f.value(3) != QLatin1String("1"))
+            continue;
+        const double stored = cli.query(QStringLiteral("select CValue from tSdsReturnsItemEditValue where RtnsID=%1 and "
+                                                       "ItemCode='03-202' and CRow=%2 and CCol=%3").arg(r, f[0], f[1]));
+        EXPECT_DOUBLE_EQ(stored, QString(f[2]).remove(',').toDouble()) << line.toStdString();
+    }
     EXPECT_TRUE(deductions.contains(QStringLiteral("\n6\t5\t100,000.00\t"))) << deductions.toStdString();
     const QString losses = cli.sheet(r, "04-201");
     EXPECT_TRUE(losses.contains(QStringLiteral("\n2\t7\t1,144,000.00\t"))) << losses.toStdString();
@@ -328,10 +343,10 @@ TEST(WorkedExample, AnnualReturnThroughItemSaves)
         EXPECT_EQ(row.section('\t', 4, 4), QStringLiteral("0")) << row.toStdString();
 }
 
-TEST(WorkedExample, OneReductionIsKeptWithinTheTax)
+TEST_P(WorkedExample, OneReductionIsKeptWithinTheTax)
 {
     // Revenue 2,000,000, cost 1,700,000, a transitional relief of 10,000 (schedule 5 line 37).
-    SmallExample({{"01-201", 2, 2, "2000000"}, {"02-201", 2, 2, "1700000"}, {"05-205", 3, 2, "10000"}}, "05",
+    SmallExample(cli, {{"01-201", 2, 2, "2000000"}, {"02-201", 2, 2, "1700000"}, {"05-205", 3, 2, "10000"}}, "05",
                  {
                      {"ZB", 25, 1, 300000, "line 25 = 23-24 = 2,000,000 − 1,700,000"},
                      {"ZB", 27, 1, 75000, "line 27 = 25×26"},
@@ -342,10 +357,10 @@ TEST(WorkedExample, OneReductionIsKeptWithinTheTax)
                  });
 }
 
-TEST(WorkedExample, VentureDeductionIsCutToTheIncome)
+TEST_P(WorkedExample, VentureDeductionIsCutToTheIncome)
 {
     // Income of 300,000 and a venture-capital deduction of 500,000 (schedule 5 line 39).
-    SmallExample({{"01-201", 2, 2, "2000000"}, {"02-201", 2, 2, "1700000"}, {"05-206", 2, 2, "500000"}}, "05",
+    SmallExample(cli, {{"01-201", 2, 2, "2000000"}, {"02-201", 2, 2, "1700000"}, {"05-206", 2, 2, "500000"}}, "05",
                  {
                      {"FB5", 39, 1, 300000, "schedule 5 line 39: the deduction taken, as main line 21 prints it"},
                      {"FB3", 18, 4, 300000, "schedule 3 line 18 col 4: the deduction cut so that main line 23 is not negative"},
@@ -358,11 +373,10 @@ TEST(WorkedExample, VentureDeductionIsCutToTheIncome)
                  });
 }
 
-TEST(WorkedExample, VentureDeductionCutOnceGrowsBackWithTheIncome)
+TEST_P(WorkedExample, VentureDeductionCutOnceGrowsBackWithTheIncome)
 {
     // The deduction of 400,000 typed on an income of 300,000 is cut to 300,000; when the income grows to
     // 500,000 the whole deduction is taken, on the three lines that print it.
-    Cli cli;
     const QString r = cli.open(1, 2011);
     cli.save(r, {{"01-201", 2, 2, "2000000"}, {"02-201", 2, 2, "1700000"}, {"05-206", 2, 2, "400000"}});
     cli.expect(r, {{"FB5", 39, 1, 300000, "schedule 5 line 39 cut with main line 21"},
@@ -374,11 +388,10 @@ TEST(WorkedExample, VentureDeductionCutOnceGrowsBackWithTheIncome)
                    {"ZB", 23, 1, 100000, "line 23 = 13+14-15+22 = 500,000 − 400,000"}});
 }
 
-TEST(WorkedExample, QuarterlyLossLargerThanTheProfit)
+TEST_P(WorkedExample, QuarterlyLossLargerThanTheProfit)
 {
     // A year-to-date profit of 4,000 and a loss of earlier years of 7,000: the loss covers 4,000 of it,
     // the actual profit (line 9) is 0 and so is the tax, in both columns of the first quarter.
-    Cli cli;
     const QString q1 = cli.open(2, 2016, 1);
     cli.save(q1, {{"99-201", 4, 2, "4000"}, {"99-201", 8, 2, "7000"}});
     for (int n : {1, 2})
@@ -402,9 +415,8 @@ TEST(WorkedExample, QuarterlyLossLargerThanTheProfit)
                     {"YJ", 11, 1, 750, "line 11 this quarter = 750 − 0"}});
 }
 
-TEST(WorkedExample, QuarterlyPrepayment)
+TEST_P(WorkedExample, QuarterlyPrepayment)
 {
-    Cli cli;
     // Year to date at the end of the first quarter: revenue, cost, profit, relief.
     const QString q1 = cli.open(2, 2015, 1);
     for (const Cell& c : {Cell{"99-201", 2, 2, "1000000"}, Cell{"99-201", 3, 2, "800000"}, Cell{"99-201", 4, 2, "100000"},
@@ -454,3 +466,5 @@ TEST(WorkedExample, QuarterlyPrepayment)
                },
                "Q2 ");
 }
+
+SDS_STORE_SUITE(WorkedExample);

@@ -13,6 +13,7 @@
 #include "store/connection.h"
 #include "store/query.h"
 #include "store/queryhelpers.h"
+#include "store/returns.h"
 
 
 namespace sds::cli {
@@ -66,6 +67,7 @@ int cmdCellSet(Args& a, QTextStream& out)
 
     DmLease dm = DmLease::org();
     Transaction tx(dm->ADOConnectionEq());
+    LockReturnForWrite(*dm, r.rtns);
     const int n = ExecSQL(*dm, QStringLiteral(" update tSdsReturnsItemEditValue set CValue = ? "
                                               " where RtnsID = ? and ItemCode = ? and CRow = ? and CCol = ? "),
                           {value->toDouble(), r.rtns, item, row, col});
@@ -73,6 +75,8 @@ int cmdCellSet(Args& a, QTextStream& out)
         throw Failure(QStringLiteral("return %1 has no cell %2 %3:%4").arg(r.rtns).arg(item).arg(row).arg(col));
     if (!RunCellRules(item, QString::number(row), QString::number(col), value->toSql()))
         throw Failure(QStringLiteral("a cell rule of %1 %2:%3 failed; nothing was saved").arg(item).arg(row).arg(col));
+    StampReturnUpdated(*dm, r.rtns);
+    StampItemSaved(*dm, r.rtns, item);
     tx.commit();
     return 0;
 }
@@ -101,7 +105,10 @@ int cmdCalc(Args& a, QTextStream& out)
         throw UsageError(("unknown calculation code \"" + code + "\"; known: " + BuiltInCalcCodes().join(QLatin1Char(' '))).toStdString());
     UseReturn(r.org, r.rtns);
     DmLease dm = DmLease::org();
+    Transaction tx(dm->ADOConnectionEq());
+    LockReturnForWrite(*dm, r.rtns);
     const bool ok = RunBuiltInCalc(*dm, code);
+    tx.commit();
     printResult(out, ok);
     if (!ok)
         throw Failure(QStringLiteral("calculation %1 failed; nothing of it was written").arg(code));
@@ -122,6 +129,7 @@ int cmdYjCalc(Args& a, QTextStream& out)
     // Without --item, the relief is the return's own prepayment item's.
     SetSessText(QString::fromLatin1(sv::ItemCode), item ? *item : PrepaymentItemCode(*dm));
     Transaction tx(dm->ADOConnectionEq());
+    LockReturnForWrite(*dm, r.rtns);
     const bool cumulative = CalcYjCumulative(*dm);
     const bool thisPeriod = CalcYjThisPeriod(*dm);
     const bool nextPeriod = CalcYjNextPeriod(*dm);

@@ -69,6 +69,8 @@ int cmdItemSave(Args& a, QTextStream&)
     const int org = a.requiredInt(QStringLiteral("--org"));
     const int rtns = a.requiredInt(QStringLiteral("--return"));
     const QString item = a.required(QStringLiteral("--item"));
+    ItemSaveOptions options;
+    options.force = a.flag(QStringLiteral("--force"));
     QVector<ItemEntry> entries;
     for (const QString& p : a.positional()) {
         ItemEntry e;
@@ -91,13 +93,19 @@ int cmdItemSave(Args& a, QTextStream&)
     if (!refusal.isEmpty())
         throw Failure(refusal);
     if (schedule) {
-        const ScheduleSaveResult r = SaveSchedule(wb, *schedule, item, edits);
+        const ScheduleSaveResult r = SaveSchedule(wb, *schedule, item, edits, options.force);
+        if (r.changedElsewhere)
+            throw Failure(r.message + QStringLiteral("（确认以本次录入为准时，加 --force 再次保存。）"));
         if (!r)
             throw Failure(r.message);
         return 0;
     }
     const ItemSaveResult r = SaveItem(wb, ListingFormCode(item), item, edits,
-                                      prepayment ? ItemSaveKind::Prepayment : ItemSaveKind::Annual);
+                                      prepayment ? ItemSaveKind::Prepayment : ItemSaveKind::Annual, options);
+    if (r.changedElsewhere)
+        throw Failure(r.message + QStringLiteral("（确认以本次录入为准时，加 --force 再次保存。）"));
+    if (r.busy)
+        throw Failure(r.message);
     if (!r.saved)
         throw Failure(QStringLiteral("item %1 was not saved: %2").arg(item, r.message));
     if (!r.complete)
@@ -109,7 +117,7 @@ const CliCommand c1(QStringLiteral("sheet show"),
                     QStringLiteral("sheet show --org ID --return R --item CODE"),
                     QStringLiteral("lays an item's sheet out and fills it as its form would"), cmdSheetShow);
 const CliCommand c2(QStringLiteral("item save"),
-                    QStringLiteral("item save --org ID --return R --item CODE ROW:COL=VALUE ..."), QStringLiteral("applies typed values to an item's sheet and saves it as its form does"), cmdItemSave);
+                    QStringLiteral("item save --org ID --return R --item CODE [--force] ROW:COL=VALUE ..."), QStringLiteral("applies typed values to an item's sheet and saves it as its form does"), cmdItemSave);
 
 } // namespace
 

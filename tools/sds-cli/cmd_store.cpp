@@ -34,7 +34,10 @@ const DemoOrg kDemoOrgs[] = {
 int cmdInit(Args& a, QTextStream& out)
 {
     const bool demo = a.flag(QStringLiteral("--demo"));
+    const std::optional<QString> server = a.option(QStringLiteral("--server"));
     a.finish();
+    if (server)
+        InitServerHome(*server);
     InitHome();
     PrintRow(out, {QStringLiteral("Home")});
     PrintRow(out, {HomeDir()});
@@ -151,8 +154,8 @@ int cmdQuery(Args& a, QTextStream& out)
 }
 
 const CliCommand c1(QStringLiteral("init"),
-                    QStringLiteral("init [--demo]"),
-                    QStringLiteral("creates the home folder (and, with --demo, the demo organisations)"), cmdInit);
+                    QStringLiteral("init [--demo] [--server SERVICE]"),
+                    QStringLiteral("creates the home folder (--server: on the PostgreSQL server of a libpq service; --demo: with the demo organisations)"), cmdInit);
 const CliCommand c2(QStringLiteral("org add"),
                     QStringLiteral("org add --code C --name N [--taxno T] [--city CODE] [--ledger] [--templates DIR]"),
                     QStringLiteral("registers an organisation and creates its database; prints the new OrgID"), cmdOrgAdd);

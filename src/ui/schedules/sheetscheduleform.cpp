@@ -184,7 +184,16 @@ bool TfrmSdsSheetSchedule::SaveData(int pauseMs)
     if (FRCEditList.isEmpty())
         return true;
     ShowBusyStatus(lblBusy, QString::fromUtf16(kSavingNote));
-    const ScheduleSaveResult r = SaveSchedule(frmlnGrid->book(), schedule_, FCurIConItemCode, FRCEditList);
+    ScheduleSaveResult r = SaveSchedule(frmlnGrid->book(), schedule_, FCurIConItemCode, FRCEditList);
+    // Another workstation saved the item after this sheet was filled: the
+    // user decides whether this entry stands.
+    if (r.changedElsewhere) {
+        if (!MsgQuestion(QStringLiteral("提示"), r.message + QStringLiteral("\n\n是否仍以本次录入为准保存？"))) {
+            HideStatus(lblBusy);
+            return false;
+        }
+        r = SaveSchedule(frmlnGrid->book(), schedule_, FCurIConItemCode, FRCEditList, true);
+    }
     if (!r) {
         HideStatus(lblBusy);
         MsgWarning(QStringLiteral("提示"), r.message);
