@@ -97,6 +97,11 @@ QVector<TableDef> buildOrgSchema()
     s.push_back({"tSdsPermitItem", K::Template,
                  {{"PItemCode", T}, {"PItemTypeID", I}, {"PItemDefValue", M}, {"TipShowText", T}}, {}, {}});
     s.push_back({"tSdsNation", K::Template, {{"NationCode", T}, {"NationName", T}}, {}, {}});
+    // The small-enterprise reduction by year: the rate of the taxable income
+    // saved at or below the income threshold, and above it.
+    s.push_back({"tSdsSmallProfitRule", K::Template,
+                 {{"FromYear", I}, {"ToYear", I}, {"IncomeLimit", M}, {"RateAtOrBelow", M}, {"RateAbove", M}},
+                 {}, {{"FromYear"}}});
 
     // Organisation
     s.push_back({"tSdsNsrxx", K::Organisation,

@@ -22,6 +22,7 @@ import forms       # noqa: E402
 import prepay      # noqa: E402
 import reference   # noqa: E402
 import rules       # noqa: E402
+import smallprofit  # noqa: E402
 from sheets import Item  # noqa: E402
 
 COLUMNS = {
@@ -44,6 +45,7 @@ COLUMNS = {
     'tSdsModuleItem': ['ModuleID', 'ItemCode', 'RefMdlID'],
     'tSdsPermitItem': ['PItemCode', 'PItemTypeID', 'PItemDefValue', 'TipShowText'],
     'tSdsNation': ['NationCode', 'NationName'],
+    'tSdsSmallProfitRule': smallprofit.COLUMNS,
 }
 
 
@@ -168,6 +170,7 @@ def build():
     t['tSdsModuleItem'] = [[m[0], code, '' if ref is None else ref] for m in reference.MODULES for code, ref in m[6]]
     t['tSdsPermitItem'] = [list(p) for p in reference.PERMIT]
     t['tSdsNation'] = reference.nations()
+    t['tSdsSmallProfitRule'] = smallprofit.RULES
     lt = {('tSdsRpt' + x.rpt): (line_table_columns(x), line_table_rows(x)) for x in forms.LINE_TABLES.values()}
 
     # Items named by modules and module defaults agree with the items' defaults.

@@ -11,6 +11,7 @@
 #include "host/debuglog.h"
 #include "ui/library/launchers.h"
 #include "host/uapp.h"
+#include "ui/entry/entryforms.h"
 #include "ui/start/frmsdsstart.h"
 
 #include <QApplication>
@@ -46,6 +47,18 @@ __attribute__((destructor)) void libraryUnload()
     gApplication = gOwnApplication;
 }
 
+// A child-window form: created for the host's main window, holding the
+// close notice, shown maximised in the host's work area.
+template <class Form>
+QWidget* launchChildForm(QApplication* owner, TFormFreeCallBack callback)
+{
+    adopt(owner);
+    auto* form = new Form(TfrmBase::HostMainWindow());
+    form->FrmFreeCallBack = callback;
+    form->ShowAsChildWindow();
+    return form;
+}
+
 } // namespace
 
 } // namespace sds
@@ -64,4 +77,24 @@ SDS_EXPORT bool ShowSdsStartForm(QApplication* AOwner, TFormFreeCallBack FrmFree
     } free{form};
     form->FrmFreeCallBack = FrmFreeCallBack;
     return form->ShowModal() == QDialog::Accepted;
+}
+
+SDS_EXPORT QWidget* ShowSdsTaxAdjustForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return launchChildForm<TfrmSdsTaxAdjust>(AOwner, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsCwDataForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return launchChildForm<TfrmSdsCwData>(AOwner, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsReliefForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return launchChildForm<TfrmSdsRelief>(AOwner, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsYjDataForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return launchChildForm<TfrmSdsYJData>(AOwner, FrmFreeCallBack);
 }
