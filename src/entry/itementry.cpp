@@ -92,6 +92,8 @@ QString EntryTabCaption(EntryTab tab)
 ItemEntryForm::ItemEntryForm(EntryForm form, IEntryScreen* screen)
     : form_(form), screen_(screen ? screen : &none_)
 {
+    // One item at a time: the sheet shows no sheet tabs.
+    sheet_.SetShowTabs(0);
 }
 
 QString ItemEntryForm::title() const

@@ -145,6 +145,8 @@ TfrmSdsItemEntry::TfrmSdsItemEntry(EntryForm form, QWidget* owner)
     lblCategory = new QLabel(this);
     lblCategory->setObjectName(QStringLiteral("lblCategory"));
     LayoutCategoryLabel(lblCategory);
+    // Its text stands at the top, above the first item button.
+    lblCategory->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblBusy = new QLabel(this);
     lblBusy->setObjectName(QStringLiteral("lblBusy"));
     LayoutBusyLabel(lblBusy);

@@ -1,0 +1,135 @@
+// The item-entry forms on screen (offscreen): each launcher of libSds.so puts
+// its form into the host's work area as a frameless child window with its
+// caption; 关闭 tells the host (2001, or 2002 for the prepayment form) and
+// frees the form with its Tag; the voucher viewer steps the form's voucher
+// list and its 选中 changes the form's total while it is open.
+#include "../../entry/entrytest.h"
+
+#include "commandhost.h"
+#include "host/hostlib.h"
+#include "ui/base/datagrid.h"
+#include "ui/entry/entryforms.h"
+#include "ui/library/launchers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+using namespace sds;
+using namespace sds::test;
+
+namespace {
+
+QList<quint32> gFreed;
+void freed(quint32 tag)
+{
+    gFreed << tag;
+}
+
+class EntryFormsTest : public EntryTest {
+protected:
+    void SetUp() override
+    {
+        EntryTest::SetUp();
+        host.show();
+        host.useAsMainWindow();
+        gFreed.clear();
+    }
+    CommandHost host;
+};
+
+// Clicks a control of a form by its name (a label or a picture).
+void clickNamed(QWidget* form, const QString& name)
+{
+    QWidget* w = form->findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name.toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+} // namespace
+
+TEST_F(EntryFormsTest, EachLauncherPutsItsFormIntoTheHostAndClosingFreesItWithTheCommand)
+{
+    LibHandle lib;
+    ASSERT_TRUE(lib.load(QStringLiteral("Sds"))) << lib.errorString().toStdString();
+    const struct {
+        const char* launcher;
+        const char* item;
+        bool prepayment;
+        const char* caption;
+        const char* command;
+    } cases[] = {
+        {"ShowSdsTaxAdjustForm", "03-202", false, "附表3数据 附表8数据", "2001"},
+        {"ShowSdsCwDataForm", "01-201", false, "主表数据 附表1数据 附表2数据 附表10数据 财务数据", "2001"},
+        {"ShowSdsReliefForm", "05-205", false, "附表5数据", "2001"},
+        {"ShowSdsYjDataForm", "99-201", true, "预缴数据", "2002"},
+    };
+    quint32 tag = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.launcher);
+        useReturn(c.prepayment ? EntrySeed::get().quarter : EntrySeed::get().annual);
+        useItem(QString::fromLatin1(c.item));
+        auto fn = reinterpret_cast<ShowFormFn>(lib.resolve(c.launcher));
+        ASSERT_NE(fn, nullptr);
+        QPointer<QWidget> form = fn(qApp, &freed);
+        ASSERT_TRUE(form);
+        form->setProperty("Tag", qint64(++tag));
+        EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_FALSE(form->isWindow());
+        EXPECT_EQ(form->parentWidget(), host.centralWidget());
+        EXPECT_EQ(form->geometry(), host.centralWidget()->rect());
+        EXPECT_TRUE(form->isVisible());
+        host.commands.clear();
+        clickNamed(form, QStringLiteral("lblClose"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(host.commands, QStringList{QString::fromLatin1(c.command)});
+        EXPECT_EQ(gFreed.value(gFreed.size() - 1), tag);
+        EXPECT_TRUE(form.isNull());
+    }
+}
+
+TEST_F(EntryFormsTest, TheVoucherViewerStepsTheFormsListAndItsTickChangesTheFormsTotal)
+{
+    useItem(QStringLiteral("03-202"));
+    auto* form = new TfrmSdsTaxAdjust(TfrmBase::HostMainWindow());
+    form->ShowAsChildWindow();
+    QPointer<TfrmSdsTaxAdjust> alive(form);
+    ItemEntryForm& e = form->entry();
+    MemTable& accounts = e.accountList();
+    for (int v = 0; v < accounts.recordCount(); ++v)
+        if (accounts.value(v, acc::AccCode).toString() == QLatin1String("5502"))
+            e.DblClickAccount(v);
+    for (int v = 0; v < accounts.recordCount(); ++v)
+        if (accounts.value(v, acc::AccCode).toString() == QLatin1String("550204"))
+            e.ClickAccount(v, false);
+    form->syncView();
+    ASSERT_EQ(form->dbgrdhMXZ->model()->rowCount(), 12);
+    // The check column shows pictures, the title the select-all switch.
+    EXPECT_FALSE(form->dbgrdhMXZ->Column(0).TitlePicture.isNull());
+
+    QString totalWhileOpen;
+    int rowWhileOpen = -1;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* viewer = QApplication::activeModalWidget();
+        ASSERT_NE(viewer, nullptr);
+        ran = true;
+        clickNamed(viewer, QStringLiteral("lblNext"));
+        clickNamed(viewer, QStringLiteral("lblNext"));
+        rowWhileOpen = form->dbgrdhMXZ->currentIndex().row();
+        clickNamed(viewer, QStringLiteral("lblChecked"));
+        totalWhileOpen = form->lblMXTotal->text();
+        clickNamed(viewer, QStringLiteral("lblExit"));
+    });
+    form->dbgrdhMXZDblClick();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(rowWhileOpen, 2);
+    EXPECT_EQ(totalWhileOpen, QStringLiteral("8626.64")); // March's line
+    EXPECT_EQ(e.sheet().NumberRC(2, 2), 8626.64);
+    EXPECT_FALSE(e.viewerOpen());
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
