@@ -14,6 +14,18 @@ const QString kReadFailed = QStringLiteral("凭证明细未能读取，请稍后
 
 } // namespace
 
+QString VoucherViewer::DetailSelect(int year, int month)
+{
+    return QStringLiteral(" select V.ID, V.AccYear, V.AccMonth, V.AccCode, A.AccName, V.VouchDate, V.VouchType, V.VouchNum, "
+                          " V.Digest, V.MoneyDebit, V.MoneyCredit "
+                          " from tEtlVoucher V, tEtlAccount A "
+                          " where A.OrgID = V.OrgID and A.AccYear = V.AccYear and A.AccCode = V.AccCode "
+                          " and V.AccYear = %1 and V.AccMonth = %2 and V.VouchType = ? and V.VouchNum = ? "
+                          " order by V.ID ")
+        .arg(year)
+        .arg(month);
+}
+
 VoucherViewer::VoucherViewer(LedgerPane& pane, std::function<void()> tickStored)
     : pane_(pane), tickStored_(std::move(tickStored))
 {
@@ -49,15 +61,7 @@ void VoucherViewer::ShowDetailData()
     FID = lines.value(r, vch::ID).toInt();
     FvMDebit = Money::fromVariant(lines.value(r, vch::MDebit));
     FvMCredit = Money::fromVariant(lines.value(r, vch::MCredit));
-    const QString select =
-        QStringLiteral(" select V.ID, V.AccYear, V.AccMonth, V.AccCode, A.AccName, V.VouchDate, V.VouchType, V.VouchNum, "
-                       " V.Digest, V.MoneyDebit, V.MoneyCredit "
-                       " from tEtlVoucher V, tEtlAccount A "
-                       " where A.OrgID = V.OrgID and A.AccYear = V.AccYear and A.AccCode = V.AccCode "
-                       " and V.AccYear = %1 and V.AccMonth = %2 and V.VouchType = ? and V.VouchNum = ? "
-                       " order by V.ID ")
-            .arg(CurRtnsYear())
-            .arg(month);
+    const QString select = DetailSelect(CurRtnsYear(), month);
     DebugLog(select);
     message_.clear();
     ISvcHub* hub = GetSvcHub();

@@ -55,6 +55,8 @@ public:
 
     // Reads the current line's voucher into the detail.
     void ShowDetailData();
+    // The statement that reads a voucher of `month`: its type and number as "?" placeholders.
+    static QString DetailSelect(int year, int month);
 
 private:
     void moved();

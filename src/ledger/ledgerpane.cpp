@@ -146,7 +146,7 @@ int LedgerPane::LoadBeginBalanceList(const QString& codeList)
     const QString year = QString::number(CurRtnsYear());
     // The balances of the year's first month that the ledger holds (month 0,
     // an opening entry, is not a month).
-    const auto rows = readRows(QStringLiteral("begin balances"),
+    auto rows = readRows(QStringLiteral("begin balances"),
                                {QStringLiteral(" select 0 as IsCheck, A.AccCode, A.AccName, B.BegBal "),
                                 QStringLiteral(" from tEtlAccount A, tEtlBalance B "),
                                 QStringLiteral(" where A.AccYear = %1 and A.AccLevel = 1 ").arg(year) +
@@ -159,7 +159,7 @@ int LedgerPane::LoadBeginBalanceList(const QString& codeList)
                                bindList(codes));
     if (!rows)
         return 0;
-    begin_.loadRows(*rows);
+    begin_.loadRows(std::move(*rows));
     begin_.setFilter(nullptr);
     ++rev_[0];
     return begin_.rowCount();
@@ -169,7 +169,7 @@ int LedgerPane::LoadAccountList(const QString& codeList, int lastMonth)
 {
     const QStringList codes = SplitCodeList(codeList);
     const QString year = QString::number(CurRtnsYear());
-    const auto rows = readRows(
+    auto rows = readRows(
         QStringLiteral("account list"),
         {QStringLiteral(" select 0 as IsCheck, A.AccCode, A.AccName, sum(B.MCredit) as MCredit, sum(B.MDebit) as MDebit, "),
          QStringLiteral("        0 as IsShow, '%1' as PreAccCode ").arg(QLatin1String(kTopLevelParent)),
@@ -187,66 +187,85 @@ int LedgerPane::LoadAccountList(const QString& codeList, int lastMonth)
     parentsRead_ = false;
     parentOf_.clear();
     accounts_.setFilter(nullptr);
-    accounts_.loadRows(*rows);
+    accounts_.loadRows(std::move(*rows));
     accounts_.first();
     accountsChanged();
     return accounts_.rowCount();
 }
 
+QString LedgerPane::VoucherListSelect(int codeCount, int year, int lastMonth)
+{
+    QStringList codes;
+    for (int i = 0; i < codeCount; ++i)
+        codes << QString();
+    return QStringList{
+        QStringLiteral(" select 0 as IsCheck, V.AccCode, A.PreAccCode, A.AccName, V.AccMonth, V.Digest, V.VouchDate, "),
+        QStringLiteral("        V.ID, V.VouchNum, V.VouchType, V.MoneyCredit as MCredit, V.MoneyDebit as MDebit "),
+        QStringLiteral(" from tEtlVoucher V, tEtlAccount A "),
+        QStringLiteral(" where V.AccYear = %1 and V.AccMonth >= 1 and V.AccMonth <= %2 ").arg(year).arg(lastMonth),
+        QStringLiteral(" and (V.MoneyCredit <> 0 or V.MoneyDebit <> 0) "),
+        QStringLiteral(" and A.AccYear = V.AccYear and A.AccCode = V.AccCode ") + inCodes(QStringLiteral("A.AccCodeStd"), codes),
+        QStringLiteral(" order by V.AccCode, V.AccMonth, V.VouchType, V.VouchNum ")}
+        .join(QLatin1Char('\n'));
+}
+
 int LedgerPane::LoadVoucherList(const QString& codeList, int lastMonth)
 {
     const QStringList codes = SplitCodeList(codeList);
-    const QString year = QString::number(CurRtnsYear());
-    const auto rows = readRows(
-        QStringLiteral("voucher list"),
-        {QStringLiteral(" select 0 as IsCheck, V.AccCode, A.PreAccCode, A.AccName, V.AccMonth, V.Digest, V.VouchDate, "),
-         QStringLiteral("        V.ID, V.VouchNum, V.VouchType, V.MoneyCredit as MCredit, V.MoneyDebit as MDebit "),
-         QStringLiteral(" from tEtlVoucher V, tEtlAccount A "),
-         QStringLiteral(" where V.AccYear = %1 and V.AccMonth >= 1 and V.AccMonth <= %2 ").arg(year).arg(lastMonth),
-         QStringLiteral(" and (V.MoneyCredit <> 0 or V.MoneyDebit <> 0) "),
-         QStringLiteral(" and A.AccYear = V.AccYear and A.AccCode = V.AccCode ") + inCodes(QStringLiteral("A.AccCodeStd"), codes),
-         QStringLiteral(" order by V.AccCode, V.AccMonth, V.VouchType, V.VouchNum ")},
-        bindList(codes));
+    auto rows = readRows(QStringLiteral("voucher list"),
+                               {VoucherListSelect(int(codes.size()), CurRtnsYear(), lastMonth)}, bindList(codes));
     if (!rows)
         return 0;
     parentsRead_ = false;
     parentOf_.clear();
     voucherFilter_.clear();
     vouchers_.setFilter(nullptr);
-    vouchers_.loadRows(*rows);
+    vouchers_.loadRows(std::move(*rows));
     rebuildVoucherIndex();
     vouchers_.first();
     ++rev_[2];
     return vouchers_.rowCount();
 }
 
+namespace {
+
+// The text of a code field without copying it when it holds text already.
+const QString& codeText(const QVariant& v, QString& spare)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    spare = v.toString();
+    return spare;
+}
+
+} // namespace
+
 void LedgerPane::rebuildVoucherIndex()
 {
-    // The lines of an account and of its sub-accounts must be one run: the
-    // database sorted by code already, but its collation need not be ours.
-    auto code = [this](int r) { return vouchers_.row(r)[vch::AccCode].toString(); };
-    bool sorted = true;
-    for (int r = 1; r < vouchers_.rowCount() && sorted; ++r)
-        sorted = QString::compare(code(r - 1), code(r)) <= 0;
-    if (!sorted) {
-        QVector<QVector<QVariant>> rows;
-        rows.reserve(vouchers_.rowCount());
-        for (int r = 0; r < vouchers_.rowCount(); ++r)
-            rows.push_back(vouchers_.row(r));
-        std::stable_sort(rows.begin(), rows.end(), [](const QVector<QVariant>& a, const QVector<QVariant>& b) {
-            return QString::compare(a[vch::AccCode].toString(), b[vch::AccCode].toString()) < 0;
-        });
-        vouchers_.loadRows(std::move(rows));
-    }
     VoucherIndex x;
     const int n = vouchers_.rowCount();
     x.codeOfRow.resize(n);
     x.debit.resize(n);
     x.credit.resize(n);
+    QString spare;
     for (int r = 0; r < n; ++r) {
         const QVector<QVariant>& row = vouchers_.row(r);
-        const QString c = row[vch::AccCode].toString();
+        const QString& c = codeText(row[vch::AccCode], spare);
         if (x.codes.isEmpty() || x.codes.back() != c) {
+            if (!x.codes.isEmpty() && QString::compare(x.codes.back(), c) > 0) {
+                // The database sorted by code in a collation other than
+                // ours: the lines of an account must be one run.
+                QVector<QVector<QVariant>> rows;
+                rows.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    rows.push_back(vouchers_.row(i));
+                std::stable_sort(rows.begin(), rows.end(), [](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+                    return QString::compare(a[vch::AccCode].toString(), b[vch::AccCode].toString()) < 0;
+                });
+                vouchers_.loadRows(std::move(rows));
+                rebuildVoucherIndex();
+                return;
+            }
             x.codes << c;
             x.first << r;
         }

@@ -78,6 +78,8 @@ public:
     int LoadBeginBalanceList(const QString& codeList);
     int LoadAccountList(const QString& codeList, int lastMonth);
     int LoadVoucherList(const QString& codeList, int lastMonth);
+    // The statement of the voucher list, its codes as "?" placeholders.
+    static QString VoucherListSelect(int codeCount, int year, int lastMonth);
     // The last month of the lists loaded (the sub-accounts are summed to it).
     int lastMonth() const { return lastMonth_; }
 
