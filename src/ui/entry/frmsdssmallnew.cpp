@@ -85,6 +85,12 @@ TfrmSdsSmallNew::TfrmSdsSmallNew(QWidget* owner) : TfrmBase(owner)
     imgTitle->Stretch = true;
     imgTitle->setGeometry(0, 0, 600, 34);
     MakeDragHandle(imgTitle);
+    imgTitleLeft = new TImage(this);
+    imgTitleLeft->setObjectName(QStringLiteral("imgTitleLeft"));
+    imgTitleLeft->setGeometry(0, 0, 10, 34);
+    imgTitleRight = new TImage(this);
+    imgTitleRight->setObjectName(QStringLiteral("imgTitleRight"));
+    imgTitleRight->setGeometry(590, 0, 10, 34);
     lblTitle = label(this, "lblTitle", QStringLiteral("小型微利高新技术企业减免税"), 14, 7, 300);
     lblTitle->setFont(UiFontPt(10, true));
     lblTitle->setStyleSheet(QStringLiteral("color: white;"));
@@ -178,6 +184,8 @@ void TfrmSdsSmallNew::FormShow()
 {
     TfrmBase::FormShow();
     LoadPngImage(imgTitle, QStringLiteral("window_bg"));
+    LoadPngImage(imgTitleLeft, QStringLiteral("window_left"));
+    LoadPngImage(imgTitleRight, QStringLiteral("window_right"));
     LoadPngImage(imgBody, QStringLiteral("textBg"));
     LoadXkImage(imgClose, QStringLiteral("icon_close"), QStringLiteral("icon_close_over"));
     LoadPngImage(imgBottom, QStringLiteral("bbase_bigbg"));

@@ -29,6 +29,8 @@ public:
     bool recomputed() const { return recomputed_; }
 
     TImage* imgTitle;
+    TImage* imgTitleLeft;
+    TImage* imgTitleRight;
     QLabel* lblTitle;
     TXkImage* imgClose;
     TImage* imgBody;

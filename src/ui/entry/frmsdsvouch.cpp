@@ -117,6 +117,10 @@ TfrmSdsVouch::TfrmSdsVouch(LedgerPane& pane, std::function<void()> tickStored, s
     imgTitle->setObjectName(QStringLiteral("imgTitle"));
     imgTitle->Stretch = true;
     MakeDragHandle(imgTitle);
+    imgTitleLeft = new TImage(this);
+    imgTitleLeft->setObjectName(QStringLiteral("imgTitleLeft"));
+    imgTitleRight = new TImage(this);
+    imgTitleRight->setObjectName(QStringLiteral("imgTitleRight"));
     lblTitle = new QLabel(QStringLiteral("凭证信息"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setFont(UiFontPt(10, true));
@@ -200,6 +204,8 @@ void TfrmSdsVouch::LoadImages()
 {
     LoadXkImage(imgClose, QStringLiteral("icon_close"), QStringLiteral("icon_close_over"));
     LoadPngImage(imgTitle, QStringLiteral("window_bg"));
+    LoadPngImage(imgTitleLeft, QStringLiteral("window_left"));
+    LoadPngImage(imgTitleRight, QStringLiteral("window_right"));
     LoadXkImage(imgFirst, QStringLiteral("btnfirst"), QStringLiteral("btnfirst_over"));
     LoadXkImage(imgPrior, QStringLiteral("btnprior"), QStringLiteral("btnprior_over"));
     LoadXkImage(imgNext, QStringLiteral("btnnext"), QStringLiteral("btnnext_over"));
@@ -222,6 +228,8 @@ void TfrmSdsVouch::resizeEvent(QResizeEvent* e)
     TfrmBase::resizeEvent(e);
     const int w = width(), h = height();
     imgTitle->setGeometry(0, 0, w, kTitleHeight);
+    imgTitleLeft->setGeometry(0, 0, 10, kTitleHeight);
+    imgTitleRight->setGeometry(w - 10, 0, 10, kTitleHeight);
     lblTitle->setGeometry(12, 0, 200, kTitleHeight);
     imgClose->setGeometry(w - 30, 5, 24, 24);
     int x = 10;

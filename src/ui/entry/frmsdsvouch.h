@@ -29,6 +29,8 @@ public:
     VoucherViewer& viewer() { return viewer_; }
 
     TImage* imgTitle;
+    TImage* imgTitleLeft;
+    TImage* imgTitleRight;
     QLabel* lblTitle;
     TXkImage* imgClose;
     TXkImage* imgFirst;

@@ -1,8 +1,9 @@
 // The item-entry forms on screen (offscreen): each launcher of libSds.so puts
 // its form into the host's work area as a frameless child window with its
 // caption; 关闭 tells the host (2001, or 2002 for the prepayment form) and
-// frees the form with its Tag; the voucher viewer steps the form's voucher
-// list and its 选中 changes the form's total while it is open.
+// frees the form with its Tag; a close asked for while a save runs waits for
+// its end; the voucher viewer steps the form's voucher list and its 选中
+// changes the form's total while it is open.
 #include "../../entry/entrytest.h"
 
 #include "commandhost.h"
@@ -132,4 +133,30 @@ TEST_F(EntryFormsTest, TheVoucherViewerStepsTheFormsListAndItsTickChangesTheForm
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(EntryFormsTest, AFormIsNotFreedUnderARunningSave)
+{
+    useItem(QStringLiteral("03-202"));
+    auto* form = new TfrmSdsTaxAdjust(TfrmBase::HostMainWindow());
+    form->FrmFreeCallBack = &freed;
+    form->Tag = 77;
+    form->ShowAsChildWindow();
+    QPointer<TfrmSdsTaxAdjust> alive(form);
+    ItemEntryForm& e = form->entry();
+    e.ClickAccount(1, true); // 5501 ticked: an edit of the wages cell
+    ASSERT_FALSE(e.editList().isEmpty());
+    bool stillThere = false;
+    QTimer::singleShot(100, [&] {
+        // The host closes its forms during the success note's wait.
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        stillThere = !alive.isNull() && e.busy();
+    });
+    form->imgSaveClick();
+    EXPECT_TRUE(stillThere);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(gFreed, QList<quint32>{77});
+    EXPECT_EQ(cell(QStringLiteral("03-202"), 2, 2), e.ledger().tickedDebit());
 }
