@@ -7,6 +7,18 @@
 
 namespace sds {
 
+TGridColumn EntryColumn(const char* field, const QString& title, int width, int decimals)
+{
+    TGridColumn c;
+    c.FieldName = QString::fromLatin1(field);
+    c.Title = title;
+    c.Width = width;
+    c.Decimals = decimals;
+    if (decimals >= 0)
+        c.Alignment = Qt::AlignRight;
+    return c;
+}
+
 QPixmap CheckPicture(int state)
 {
     // Drawn once per state by the style, as the grids' check boxes.

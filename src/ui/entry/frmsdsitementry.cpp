@@ -98,17 +98,6 @@ TDataGrid* makeGrid(QWidget* parent, const QString& name, const QVector<TGridCol
     return g;
 }
 
-TGridColumn column(const char* field, const QString& title, int width, int decimals = -1)
-{
-    TGridColumn c;
-    c.FieldName = QString::fromLatin1(field);
-    c.Title = title;
-    c.Width = width;
-    c.Decimals = decimals;
-    if (decimals >= 0)
-        c.Alignment = Qt::AlignRight;
-    return c;
-}
 
 QString formObjectName(EntryForm f)
 {
@@ -217,11 +206,11 @@ TfrmSdsItemEntry::TfrmSdsItemEntry(EntryForm form, QWidget* owner)
     if (!relief)
         dataLayout->addWidget(makeCrumbBar(tsData));
     dbgrdhData = makeGrid(tsData, QStringLiteral("dbgrdhData"),
-                          {column("IsCheck", QString(), 34), column("AccCode", QStringLiteral("科目编码"), 120),
-                           column("AccName", QStringLiteral("科目名称"), 220),
-                           column("BegBal", QStringLiteral("年初余额"), 150, 2),
-                           column("MDebit", QStringLiteral("借方发生额"), 150, 2),
-                           column("MCredit", QStringLiteral("贷方发生额"), 150, 2)});
+                          {EntryColumn("IsCheck", QString(), 34), EntryColumn("AccCode", QStringLiteral("科目编码"), 120),
+                           EntryColumn("AccName", QStringLiteral("科目名称"), 220),
+                           EntryColumn("BegBal", QStringLiteral("年初余额"), 150, 2),
+                           EntryColumn("MDebit", QStringLiteral("借方发生额"), 150, 2),
+                           EntryColumn("MCredit", QStringLiteral("贷方发生额"), 150, 2)});
     dataLayout->addWidget(dbgrdhData, 1);
 
     tsDetail = new QWidget;
@@ -231,12 +220,12 @@ TfrmSdsItemEntry::TfrmSdsItemEntry(EntryForm form, QWidget* owner)
     detailLayout->setSpacing(0);
     detailLayout->addWidget(makeHeader(tsDetail, lblMXCellValue, lblMXSearch, lblMXTotalCaption, lblMXTotalYuan, lblMXTotal));
     dbgrdhMXZ = makeGrid(tsDetail, QStringLiteral("dbgrdhMXZ"),
-                         {column("IsCheck", QString(), 34), column("AccCode", QStringLiteral("科目编码"), 110),
-                          column("AccName", QStringLiteral("科目名称"), 150), column("AccMonth", QStringLiteral("月份"), 50),
-                          column("VouchType", QStringLiteral("凭证类型"), 70),
-                          column("VouchNum", QStringLiteral("凭证编号"), 70), column("Digest", QStringLiteral("摘要"), 220),
-                          column("MDebit", QStringLiteral("借方发生额"), 130, 2),
-                          column("MCredit", QStringLiteral("贷方发生额"), 130, 2)});
+                         {EntryColumn("IsCheck", QString(), 34), EntryColumn("AccCode", QStringLiteral("科目编码"), 110),
+                          EntryColumn("AccName", QStringLiteral("科目名称"), 150), EntryColumn("AccMonth", QStringLiteral("月份"), 50),
+                          EntryColumn("VouchType", QStringLiteral("凭证类型"), 70),
+                          EntryColumn("VouchNum", QStringLiteral("凭证编号"), 70), EntryColumn("Digest", QStringLiteral("摘要"), 220),
+                          EntryColumn("MDebit", QStringLiteral("借方发生额"), 130, 2),
+                          EntryColumn("MCredit", QStringLiteral("贷方发生额"), 130, 2)});
     detailLayout->addWidget(dbgrdhMXZ, 1);
 
     tsHelp = new QWidget;

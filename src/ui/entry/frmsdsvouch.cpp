@@ -7,6 +7,7 @@
 #include "ui/base/image.h"
 #include "ui/base/uifont.h"
 #include "ui/base/xkimage.h"
+#include "ui/entry/checkcolumn.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -85,19 +86,6 @@ private:
     bool pressed_ = false;
 };
 
-TGridColumn column(const char* field, const QString& title, int width, int decimals = -1)
-{
-    TGridColumn c;
-    c.FieldName = QString::fromLatin1(field);
-    c.Title = title;
-    c.Width = width;
-    c.Decimals = decimals;
-    if (decimals >= 0) {
-        c.Alignment = Qt::AlignRight;
-        c.Footer = TFooterValue::fvSum;
-    }
-    return c;
-}
 
 } // namespace
 
@@ -174,13 +162,14 @@ TfrmSdsVouch::TfrmSdsVouch(LedgerPane& pane, std::function<void()> tickStored, s
     dbgrdhDetail->tableModel()->setReadOnly(true);
     dbgrdhDetail->verticalHeader()->setDefaultSectionSize(25);
     dbgrdhDetail->horizontalHeader()->setFixedHeight(30);
-    TGridColumn digest = column("Digest", QStringLiteral("摘要"), 220);
+    TGridColumn digest = EntryColumn("Digest", QStringLiteral("摘要"), 220);
     digest.Footer = TFooterValue::fvText;
     digest.FooterText = QString::fromUtf16(entrytext::kTotal);
-    dbgrdhDetail->setColumns({digest, column("AccCode", QStringLiteral("科目代码"), 100),
-                              column("AccName", QStringLiteral("科目名称"), 150),
-                              column("MoneyDebit", QStringLiteral("借金额"), 120, 2),
-                              column("MoneyCredit", QStringLiteral("贷金额"), 120, 2)});
+    TGridColumn debit = EntryColumn("MoneyDebit", QStringLiteral("借金额"), 120, 2);
+    TGridColumn credit = EntryColumn("MoneyCredit", QStringLiteral("贷金额"), 120, 2);
+    debit.Footer = credit.Footer = TFooterValue::fvSum;
+    dbgrdhDetail->setColumns({digest, EntryColumn("AccCode", QStringLiteral("科目代码"), 100),
+                              EntryColumn("AccName", QStringLiteral("科目名称"), 150), debit, credit});
     dbgrdhDetail->setFooterVisible(true);
     dbgrdhDetail->setItemDelegate(new CurrentLineDelegate(viewer_, dbgrdhDetail));
     imgBottom = new TImage(this);
