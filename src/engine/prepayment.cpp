@@ -72,6 +72,32 @@ bool subtractPeriods(TIEqDm& dm, int target, int source)
     return ok;
 }
 
+// CValue of the item's cell (`row`, column 2) of the current return; `otherwise`
+// when the return has no such cell.
+Money typedAmount(TIEqDm& dm, const QString& item, int row, Money otherwise)
+{
+    int count = 0;
+    const Money m = QueryMoneyCount(dm, QStringLiteral(" select CValue from tSdsReturnsItemEditValue where RtnsID = %1 and ItemCode = %2 and CRow = %3 and CCol = 2 ")
+                                            .arg(calc::RtnsText(), QuoteCode(item))
+                                            .arg(row),
+                                    QStringLiteral("CValue"), count);
+    return count > 0 ? m : otherwise;
+}
+
+// The period amounts of the tax (line 11) and the relief (line 12) of return
+// `rtns`, differences of cumulative amounts, keep the limits of their lines:
+// the tax not below 0 (a period whose profit fell), the relief between 0 and
+// the tax (a relief first claimed in a later period).
+bool limitPeriodTax(TIEqDm& dm, int rtns)
+{
+    const bool tax = TryExecSQL(dm, QStringLiteral(" update tSdsRtnsYJ set v1 = iif(v1 < 0, 0, v1) where RtnsID = %1 and CRow = 16 ")
+                                        .arg(rtns)) >= 0;
+    const bool relief = TryExecSQL(dm, QStringLiteral(" update tSdsRtnsYJ A, tSdsRtnsYJ B set A.v1 = iif(A.v1 < 0, 0, iif(A.v1 > B.v1, B.v1, A.v1)) "
+                                                      " where A.RtnsID = %1 and A.CRow = 17 and B.RtnsID = %1 and B.CRow = 16 ")
+                                           .arg(rtns)) >= 0;
+    return tax && relief;
+}
+
 // base × rate rounded to cents, halves away from zero, with no rounding on the way.
 Money taxAt(Money base, Money rate)
 {
@@ -101,7 +127,15 @@ bool CalcYjCumulative(TIEqDm& dm)
         const Money deductions = sumOfLines(dm, {11, 12, 13}, deductionCount);
         if (profitCount == 0 || deductionCount == 0)
             throw DbError(QStringLiteral("prepayment lines 9 to 13 are incomplete"));
-        const Money income = profit - deductions;
+        const QString item = SessText(QString::fromLatin1(sv::ItemCode));
+
+        // The loss of earlier years (line 8) covers at most what lines 4+5−6−7 leave, and is never
+        // negative; the amount typed stays in the item's cell, so that a later profit may take more of it.
+        const Money storedLoss = lineV2(dm, 13);
+        const Money beforeLoss = profit - (deductions - storedLoss); // Y9 + Y10 − Y11 − Y12
+        const Money loss = min(max(Money(), typedAmount(dm, item, 8, storedLoss)), max(Money(), beforeLoss));
+        writeV2(dm, 13, loss);
+        const Money income = beforeLoss - loss;
         writeV2(dm, 14, income);
 
         Money rate = GetPermitAmount(dm, QStringLiteral("201"));
@@ -110,12 +144,8 @@ bool CalcYjCumulative(TIEqDm& dm)
         const Money tax = max(Money(), taxAt(income, rate));
         writeV2(dm, 16, tax);
 
-        const QString item = SessText(QString::fromLatin1(sv::ItemCode));
-        Money relief = QueryMoney(dm, QStringLiteral(" select CValue from tSdsReturnsItemEditValue where RtnsID = %1 and ItemCode = %2 and CRow = 9 and CCol = 2 ")
-                                          .arg(calc::RtnsText(), QuoteCode(item)),
-                                  QStringLiteral("CValue"));
-        if (relief > tax)
-            relief = tax;
+        // The relief (line 12) lies between 0 and the tax: a negative relief never raises the tax due.
+        const Money relief = min(max(Money(), typedAmount(dm, item, 9, Money())), tax);
         writeV2(dm, 17, relief);
 
         Money remaining = max(Money(), tax - (lineV2(dm, 18) + lineV2(dm, 19) + relief));
@@ -131,8 +161,11 @@ bool CalcYjThisPeriod(TIEqDm& dm)
         const int current = CurRtnsID();
         const int period = CurRtnsPeriod();
         const int previous = returnOfPeriod(dm, period > 1 ? period - 1 : period);
-        if (previous != 0 && previous != current)
-            return subtractPeriods(dm, current, previous);
+        if (previous != 0 && previous != current) {
+            const bool ok = subtractPeriods(dm, current, previous);
+            return limitPeriodTax(dm, current) && ok;
+        }
+        // The cumulative amounts keep the limits already.
         bool ok = true;
         for (int line : kPeriodLines)
             ok = TryExecSQL(dm, QStringLiteral(" update tSdsRtnsYJ set v1 = v2 where RtnsID = %1 and CRow = %2 ").arg(current).arg(line)) >= 0 && ok;
@@ -144,7 +177,10 @@ bool CalcYjNextPeriod(TIEqDm& dm)
 {
     return runUnit(dm, "prepayment next period amounts", [&] {
         const int next = returnOfPeriod(dm, CurRtnsPeriod() + 1);
-        return next == 0 || subtractPeriods(dm, next, CurRtnsID());
+        if (next == 0)
+            return true;
+        const bool ok = subtractPeriods(dm, next, CurRtnsID());
+        return limitPeriodTax(dm, next) && ok;
     });
 }
 

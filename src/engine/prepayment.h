@@ -7,16 +7,20 @@
 
 namespace sds {
 
-// The cumulative tax lines: Y14 = profit − deductions, Y16 the tax at the
-// rate of permit item "201" (0.25 when 0), Y17 the relief of the current
-// item's cell (row 9, column 2) capped at the tax, Y20 and Y22 what remains
-// to pay (never below 0). False, with nothing written, when a line is missing
-// or a statement fails.
+// The cumulative tax lines (rows by CRow): Y13 the loss of earlier years of
+// the current item's cell (row 8, column 2; Y13 itself when the item has no
+// such cell) within 0 and the profit Y9 + Y10 − Y11 − Y12, Y14 = profit −
+// deductions, Y16 the tax at the rate of permit item "201" (0.25 when 0),
+// Y17 the relief of the item's cell (row 9, column 2) within 0 and the tax,
+// Y20 and Y22 what remains to pay (never below 0). False, with nothing
+// written, when a line is missing or a statement fails.
 bool CalcYjCumulative(TIEqDm& dm);
 
 // This period's amounts (v1) of lines 7..22 except 15, 18, 20, 22: the
 // cumulative amount less that of the previous period's return, or the
-// cumulative amount itself when there is none (and in period 1).
+// cumulative amount itself when there is none (and in period 1). A
+// difference of the tax (line 16) below 0 becomes 0, and one of the relief
+// (line 17) is kept within 0 and that period tax.
 bool CalcYjThisPeriod(TIEqDm& dm);
 
 // The same for the next period's return, when it exists, from this return's

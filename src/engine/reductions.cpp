@@ -32,20 +32,23 @@ void ReductionChoice5010(TIEqDm& dm)
     if (!v)
         return;
     const Money S = (*v)[s], H = (*v)[h], A = (*v)[a], B = (*v)[b], T = (*v)[t];
+    // A reduction lowers the tax, never raises it: a negative one counts as 0.
+    const auto kept = [&](Money x) { return max(Money(), min(x, T)); };
     Money out[4]; // lines 38 (S), 39 (H), 41 (A), 42 (B)
     if (S >= H && S >= A && S >= B)
-        out[0] = min(S, T);
+        out[0] = kept(S);
     else if (H > S && H >= A && H >= B)
-        out[1] = min(H, T);
+        out[1] = kept(H);
     else if (A > S && A > H && A >= B)
-        out[2] = min(A, T);
+        out[2] = kept(A);
     else
-        out[3] = min(B, T);
+        out[3] = kept(B);
     WriteLines(dm, FB5, QStringLiteral("v1"), {{38, out[0]}, {39, out[1]}, {41, out[2]}, {42, out[3]}});
 }
 
 // FB5 line 40 ← the amount C of item 05-205 (row 2, column 2), at most what
-// the tax ZB32 leaves after the other reductions of lines 38..42.
+// the tax ZB32 leaves after the other reductions of lines 38..42; a negative
+// C gives nothing.
 void CappedReduction5011(TIEqDm& dm)
 {
     RowReader r;
@@ -59,13 +62,14 @@ void CappedReduction5011(TIEqDm& dm)
     const Money C = (*v)[c], T = (*v)[t];
     const Money others = (*v)[p] - (*v)[line40];
     Money value;
-    if (!C.isZero() && others < T)
+    if (C > Money() && others < T)
         value = min(C, T - others);
     WriteLine(dm, FB5, 40, QStringLiteral("v1"), value);
 }
 
 // FB5 lines 45..48 ← the credits K1..K4 of item 05-207 (column 2, rows 2..5),
-// each capped by the tax ZB32 left after the reductions M505.
+// each capped by the tax ZB32 left after the reductions M505; a negative
+// credit gives nothing and leaves the tax to the others.
 void TaxCredits5012(TIEqDm& dm)
 {
     RowReader r;
@@ -83,7 +87,7 @@ void TaxCredits5012(TIEqDm& dm)
     for (int i = 0; i < 4; ++i) {
         Money credit;
         if (T >= R) {
-            credit = min((*v)[k[i]], left);
+            credit = max(Money(), min((*v)[k[i]], left));
             left -= credit;
         }
         lines.push_back({45 + i, credit});

@@ -6,9 +6,11 @@
 #include "host/pool.h"
 #include "host/sessvar.h"
 #include "workbook/numberformat.h"
+#include "store/connection.h"
 #include "store/query.h"
 
 #include <QMap>
+#include <algorithm>
 #include <cmath>
 
 namespace sds {
@@ -85,6 +87,36 @@ bool firstTipText(Query& q, QString& text)
     return true;
 }
 
+struct CellRule {
+    QString rule;
+    QString text;
+};
+
+// The validation rules of the item's own cells (tSdsItemValidRule), by cell,
+// in RuleNum order. A database made before the table existed has none.
+QMap<std::pair<int, int>, QVector<CellRule>> cellRules(TIEqDm& dm, const QString& itemCode)
+{
+    QMap<std::pair<int, int>, QVector<CellRule>> out;
+    const QStringList tables = dm.ADOConnectionEq().db().tables();
+    const bool present = std::any_of(tables.cbegin(), tables.cend(), [](const QString& t) {
+        return t.compare(QLatin1String("tSdsItemValidRule"), Qt::CaseInsensitive) == 0;
+    });
+    if (!present)
+        return out;
+    Query& q = openQuery(dm);
+    q.add(QStringLiteral(" select CRow, CCol, ValidRule, ValidText from tSdsItemValidRule where ItemCode = ? "));
+    q.add(QStringLiteral(" order by CRow, CCol, RuleNum "));
+    q.bind(itemCode);
+    open(q);
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString rule = q.TextField(QStringLiteral("ValidRule")).trimmed();
+        if (!rule.isEmpty())
+            out[{q.IntField(QStringLiteral("CRow")), q.IntField(QStringLiteral("CCol"))}].push_back(
+                {rule, q.TextField(QStringLiteral("ValidText"))});
+    }
+    return out;
+}
+
 } // namespace
 
 bool InitItemGrid(const QString& itemCode, Workbook& grid, bool& initialising)
@@ -157,6 +189,7 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
     col = 0;
     const QString rtns = QString::number(CurRtnsID());
     MemTable rows;
+    QMap<std::pair<int, int>, QVector<CellRule>> ownRules;
     {
         DmLease dm = DmLease::org();
         Query& q = openQuery(*dm);
@@ -171,6 +204,7 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
         q.bind(itemCode);
         open(q);
         rows = q.rows();
+        ownRules = cellRules(*dm, itemCode);
     }
     const QString amountFormat = QString::fromLatin1(kAmountFormat);
     const QString message = QString::fromUtf16(kNumberRuleMessage);
@@ -186,6 +220,8 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
             QString ref = grid.Selection();
             ref.remove(QLatin1Char('$'));
             grid.SetValidationRule(ref + QLatin1Char('<') + QLatin1String(kNumberRuleLimit), message);
+            for (const CellRule& own : ownRules.value({r, c}))
+                grid.AddValidationRule(own.rule, own.text);
             grid.SetNumberFormat(amountFormat);
             if (!cellText.trimmed().isEmpty())
                 grid.SetFormula(cellText);

@@ -84,6 +84,11 @@ QVector<TableDef> buildOrgSchema()
     s.push_back({"tSdsItemExecSQL", K::Template,
                  {{"ItemCode", T}, {"CRow", I}, {"CCol", I}, {"SQLNum", I}, {"ExecSqlText", T}},
                  {{"ItemCode", "CRow", "CCol"}}, {}});
+    // Validation rules of single value cells, tested after the number rule
+    // every value cell has; each refuses an entry with its own text.
+    s.push_back({"tSdsItemValidRule", K::Template,
+                 {{"ItemCode", T}, {"CRow", I}, {"CCol", I}, {"RuleNum", I}, {"ValidRule", T}, {"ValidText", T}},
+                 {{"ItemCode", "CRow", "CCol"}}, {}});
     s.push_back({"tSdsEditSaveAction", K::Template, {{"ItemCode", T}, {"ExecOrder", I}, {"ActCode", T}},
                  {{"ItemCode", "ExecOrder"}}, {}});
     s.push_back({"tSdsActionList", K::Template, {{"ActCode", T}, {"ActType", T}, {"SQLText", T}}, {{"ActCode"}}, {}});
@@ -102,6 +107,13 @@ QVector<TableDef> buildOrgSchema()
     s.push_back({"tSdsSmallProfitRule", K::Template,
                  {{"FromYear", I}, {"ToYear", I}, {"IncomeLimit", M}, {"RateAtOrBelow", M}, {"RateAbove", M}},
                  {}, {{"FromYear"}}});
+    // The validation rules of the returns (src/check).
+    s.push_back({"tSdsCheckRule", K::Template,
+                 {{"RuleCode", T}, {"RuleKind", T}, {"RuleLevel", T}, {"RtnsTypes", T}, {"FirstYear", I},
+                  {"LastYear", I}, {"WhenExpr", T}, {"LeftExpr", T}, {"Operator", T}, {"RightExpr", T},
+                  {"Tolerance", M}, {"RptTable", T}, {"RptLine", I}, {"RptCol", I}, {"ItemCode", T}, {"CRow", I},
+                  {"CCol", I}, {"Message", T}},
+                 {}, {}});
 
     // Organisation
     s.push_back({"tSdsNsrxx", K::Organisation,

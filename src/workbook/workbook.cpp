@@ -817,6 +817,16 @@ std::optional<RangeRef> Workbook::MergeAt(int row, int col) const
 
 void Workbook::SetValidationRule(const QString& rule, const QString& text)
 {
+    setValidation(rule, text, false);
+}
+
+void Workbook::AddValidationRule(const QString& rule, const QString& text)
+{
+    setValidation(rule, text, true);
+}
+
+void Workbook::setValidation(const QString& rule, const QString& text, bool add)
+{
     SheetData& sd = cur();
     const CellRef anchor = sd.active;
     QString r = rule.trimmed();
@@ -825,10 +835,15 @@ void Workbook::SetValidationRule(const QString& rule, const QString& text)
     for (const RangeRef& range : clipped(sd.selection)) {
         for (int row = range.row1; row <= range.row2; ++row)
             for (int col = range.col1; col <= range.col2; ++col) {
-                if (r.isEmpty())
-                    sd.validations.remove(key(row, col));
-                else
-                    sd.validations.insert(key(row, col), Validation{r, text, anchor.row, anchor.col});
+                if (r.isEmpty()) {
+                    if (!add)
+                        sd.validations.remove(key(row, col));
+                    continue;
+                }
+                QVector<Validation>& rules = sd.validations[key(row, col)];
+                if (!add)
+                    rules.clear();
+                rules.push_back(Validation{r, text, anchor.row, anchor.col});
             }
         emit cellsChanged(current_, range);
     }
@@ -836,12 +851,22 @@ void Workbook::SetValidationRule(const QString& rule, const QString& text)
 
 QString Workbook::ValidationRuleRC(int row, int col) const
 {
-    return cur().validations.value(key(row, col)).rule;
+    const QVector<Validation> rules = cur().validations.value(key(row, col));
+    return rules.isEmpty() ? QString() : rules.first().rule;
 }
 
 QString Workbook::ValidationTextRC(int row, int col) const
 {
-    return cur().validations.value(key(row, col)).text;
+    const QVector<Validation> rules = cur().validations.value(key(row, col));
+    return rules.isEmpty() ? QString() : rules.first().text;
+}
+
+QStringList Workbook::ValidationRulesRC(int row, int col) const
+{
+    QStringList out;
+    for (const Validation& v : cur().validations.value(key(row, col)))
+        out << v.rule;
+    return out;
 }
 
 bool Workbook::truthy(const FormulaValue& v) const
@@ -858,7 +883,7 @@ QString Workbook::EntryRefusal(int row, int col, const QString& text) const
         return QString::fromUtf16(kLockedCellMessage);
     auto v = sd.validations.constFind(key(row, col));
     const QString t = text.trimmed();
-    if (v == sd.validations.cend() || t.isEmpty())
+    if (v == sd.validations.cend() || v->isEmpty() || t.isEmpty())
         return {};
     // The entry goes into the formula layer alone, is tested, and the cell's
     // own content goes back.
@@ -870,10 +895,16 @@ QString Workbook::EntryRefusal(int row, int col, const QString& text) const
         engine_.setNumber(s, row, col, number);
     else
         engine_.setText(s, row, col, text);
-    const FormulaValue result = engine_.evaluate(s, v->anchorRow, v->anchorCol, row, col, v->rule);
+    QString refusal;
+    for (const Validation& rule : *v) {
+        if (!truthy(engine_.evaluate(s, rule.anchorRow, rule.anchorCol, row, col, rule.rule))) {
+            refusal = rule.text;
+            break;
+        }
+    }
     auto c = sd.cells.constFind(key(row, col));
     pushToEngine(current_, row, col, c == sd.cells.cend() ? Cell() : *c);
-    return truthy(result) ? QString() : v->text;
+    return refusal;
 }
 
 bool Workbook::EnterRC(int row, int col, const QString& text, QString* refusal)

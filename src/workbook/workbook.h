@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <memory>
 #include <stdexcept>
@@ -201,13 +202,20 @@ public:
     std::optional<RangeRef> MergeAt(int row, int col) const;
 
     // ---- Validation rules (of the selection; the rule is written for the
-    // active cell, and shifts for the others as a relative formula does)
+    // active cell, and shifts for the others as a relative formula does).
+    // SetValidationRule puts one rule in place of the cells' rules (an empty
+    // rule removes them); AddValidationRule adds one after them, so that a
+    // cell may keep a general rule and a rule of its own, each with its text.
     void SetValidationRule(const QString& rule, const QString& text);
+    void AddValidationRule(const QString& rule, const QString& text);
+    // The first rule of the cell and its text (empty when it has none).
     QString ValidationRuleRC(int row, int col) const;
     QString ValidationTextRC(int row, int col) const;
+    // Every rule of the cell, in the order they are tested.
+    QStringList ValidationRulesRC(int row, int col) const;
     // Why an entry into (row, col) would be refused: the locked-cell message
-    // while protection is on, or the rule's text when the rule is false for
-    // the entry. Empty when the entry is accepted. An empty entry passes the rule.
+    // while protection is on, or the text of the first rule that is false for
+    // the entry. Empty when the entry is accepted. An empty entry passes the rules.
     QString EntryRefusal(int row, int col, const QString& text) const;
     // EntryRefusal, then SetEntryRC when accepted.
     bool EnterRC(int row, int col, const QString& text, QString* refusal = nullptr);
@@ -250,7 +258,7 @@ private:
         int maxRow = kDefaultMaxRow;
         int maxCol = kDefaultMaxCol;
         QHash<quint64, Cell> cells;
-        QHash<quint64, Validation> validations;
+        QHash<quint64, QVector<Validation>> validations;
         QMap<int, int> rowHeights;
         QMap<int, int> colWidths;
         int defRowHeight = kDefaultRowHeight;
@@ -287,6 +295,7 @@ private:
     void rebuildEngine();
     QVector<RangeRef> clipped(const QVector<RangeRef>& ranges) const;
     bool truthy(const FormulaValue& v) const;
+    void setValidation(const QString& rule, const QString& text, bool add);
 
     QVector<SheetData> sheets_;
     int current_ = 1;

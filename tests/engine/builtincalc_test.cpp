@@ -211,6 +211,9 @@ TEST_P(CalcTest, ReductionChoiceKeepsTheLargestCappedAtTheTax)
         {"A largest", "10", "20", "30", "30", "1000", "0", "0", "30", "0"},
         {"B largest", "10", "20", "30", "31", "25", "0", "0", "0", "25"},
         {"all zero keeps S", "0", "0", "0", "0", "100", "0", "0", "0", "0"},
+        // a negative reduction never raises the tax: it counts as nothing
+        {"negative amounts keep S at 0", "0", "0", "-30", "-40", "100", "0", "0", "0", "0"},
+        {"negative S chosen gives 0", "-10", "-20", "-30", "-40", "100", "0", "0", "0", "0"},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,6 +250,7 @@ TEST_P(CalcTest, CappedReductionTakesWhatTheOtherReductionsLeave)
         {"others use up the tax", "300", "1000", "1000", "50", "0"},
         {"capped by what is left", "300", "1000", "800", "50", "200"},
         {"amount fits", "100", "1000", "800", "50", "100"},
+        {"negative amount gives nothing", "-0.01", "1000", "0", "50", "0"},
     };
     for (const CapCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +281,8 @@ TEST_P(CalcTest, TaxCreditsAreTakenInOrderUpToTheTaxLeft)
         {"credits beyond the tax left", "1000", "200", {"500", "400", "100", "50"}, {"500", "300", "0", "0"}},
         {"tax below the reductions", "100", "200", {"500", "400", "100", "50"}, {"0", "0", "0", "0"}},
         {"all fit", "1000", "0", {"100", "200", "300", "400"}, {"100", "200", "300", "400"}},
+        // a negative credit gives nothing and leaves the tax to the others
+        {"negative credit", "1000", "0", {"-500", "400", "0.01", "-0.01"}, {"0", "400", "0.01", "0"}},
     };
     for (const CreditCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,6 +49,24 @@ const QString kItem = QStringLiteral("03-101");
 
 } // namespace
 
+TEST_F(SheetEngine, ACellsOwnRulesFollowTheNumberRule)
+{
+    exec(QStringLiteral("insert into tSdsItemValidRule values ('03-101', 3, 3, 2, 'C3<=100', '不能大于100'), "
+                        "('03-101', 3, 3, 1, 'C3>=0', '不能小于0'), ('03-102', 3, 3, 1, 'C3>=5', '别的项目')"));
+    Workbook wb;
+    LoadItemGrid(wb, kItem);
+    EXPECT_EQ(wb.ValidationRulesRC(3, 3), QStringList({"C3<922337203685478", "C3>=0", "C3<=100"}));
+    EXPECT_EQ(wb.ValidationRulesRC(3, 4), QStringList({"D3<922337203685478"}));
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("-1")), QStringLiteral("不能小于0"));
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("100.01")), QStringLiteral("不能大于100"));
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("x")), QString::fromUtf16(kNumberRuleMessage));
+    // A database made before the rules had a table of their own loads with the number rule alone.
+    exec(QStringLiteral("drop table tSdsItemValidRule"));
+    Workbook older;
+    LoadItemGrid(older, kItem);
+    EXPECT_EQ(older.ValidationRulesRC(3, 3), QStringList({"C3<922337203685478"}));
+}
+
 TEST_F(SheetEngine, LaysOutTheItemGrid)
 {
     Workbook wb;

@@ -1,9 +1,7 @@
 #pragma once
-// A stand-in for the host's main window in widget tests: it records the
-// host commands the screens send it and gives the child-window forms a work
-// area. Make it the session's "MainHandle" with useAsMainWindow().
+// A stand-in for the host's main window in widget tests: it records every
+// host command it receives. Publish it as the session's "MainHandle".
 #include "host/hostcommand.h"
-#include "host/sessvar.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -13,13 +11,6 @@ namespace sds::test {
 
 class CommandHost : public QMainWindow {
 public:
-    CommandHost()
-    {
-        setCentralWidget(new QWidget(this));
-        resize(1180, 760);
-    }
-    void useAsMainWindow() { SetSessText(QString::fromLatin1(sv::MainHandle), QString::number(winId())); }
-
     QStringList commands;
 
 protected:

@@ -396,6 +396,35 @@ TEST_F(Shipped, SheetsHangTogether)
     }
 }
 
+TEST_F(Shipped, EntryRulesGuardTypedCellsOfTheirOwn)
+{
+    // A cell's own rule belongs to a value cell the user types into, is written for that cell, compares it
+    // with 0 and says in Chinese what the limit is.
+    const auto all = rows("select R.ItemCode, R.CRow, R.CCol, R.ValidRule, R.ValidText, C.IsEdit, C.IsReadOnly from tSdsItemValidRule R "
+                          "left join tSdsItemEditValue C on C.ItemCode=R.ItemCode and C.CRow=R.CRow and C.CCol=R.CCol");
+    EXPECT_GT(all.size(), 100);
+    const QRegularExpression rule(QStringLiteral("^([A-Z]+)([0-9]+)(>=|<=)0$"));
+    for (const auto& r : all) {
+        const std::string where = QStringLiteral("%1 %2:%3").arg(r[0].toString(), r[1].toString(), r[2].toString()).toStdString();
+        EXPECT_EQ(r[5].toInt(), -1) << where << ": not a value cell";
+        EXPECT_EQ(r[6].toInt(), 0) << where << ": a computed cell";
+        const auto m = rule.match(r[3].toString());
+        ASSERT_TRUE(m.hasMatch()) << where << ": " << r[3].toString().toStdString();
+        EXPECT_EQ(m.captured(2).toInt(), r[1].toInt()) << where;
+        EXPECT_EQ(m.captured(1).at(0).unicode() - 'A' + 1, r[2].toInt()) << where;
+        EXPECT_TRUE(r[4].toString().contains(m.captured(3) == QLatin1String(">=") ? QStringLiteral("不能小于0") : QStringLiteral("不能大于0")))
+            << where;
+    }
+    // The reliefs, credits and taxes paid that the rule list names all have one.
+    for (const char* cell : {"99-201:9", "98-201:9", "99-201:8", "05-205:3", "05-206:2", "05-207:5", "00-202:2", "08-201:10"}) {
+        const QStringList part = QString::fromLatin1(cell).split(':');
+        EXPECT_EQ(count(QStringLiteral("select count(*) from tSdsItemValidRule where ItemCode='%1' and CRow=%2 and CCol=2")
+                            .arg(part[0], part[1])),
+                  1)
+            << cell;
+    }
+}
+
 TEST_F(Shipped, ModulesAndNavigatorFigures)
 {
     EXPECT_EQ(count("select count(distinct ModuleType) from tSdsModule"), 3);

@@ -347,7 +347,7 @@ TEST(WorkedExample, VentureDeductionIsCutToTheIncome)
     // Income of 300,000 and a venture-capital deduction of 500,000 (schedule 5 line 39).
     SmallExample({{"01-201", 2, 2, "2000000"}, {"02-201", 2, 2, "1700000"}, {"05-206", 2, 2, "500000"}}, "05",
                  {
-                     {"FB5", 39, 1, 500000, "schedule 5 line 39 as typed"},
+                     {"FB5", 39, 1, 300000, "schedule 5 line 39: the deduction taken, as main line 21 prints it"},
                      {"FB3", 18, 4, 300000, "schedule 3 line 18 col 4: the deduction cut so that main line 23 is not negative"},
                      {"ZB", 21, 1, 300000, "main line 21 = schedule 3 line 18 col 4"},
                      {"ZB", 15, 1, 300000, "line 15 = schedule 3 line 55 col 4"},
@@ -356,6 +356,50 @@ TEST(WorkedExample, VentureDeductionIsCutToTheIncome)
                      {"ZB", 25, 1, 0, "line 25 = 23-24"},
                      {"ZB", 27, 1, 0, "line 27 = 25×26"},
                  });
+}
+
+TEST(WorkedExample, VentureDeductionCutOnceGrowsBackWithTheIncome)
+{
+    // The deduction of 400,000 typed on an income of 300,000 is cut to 300,000; when the income grows to
+    // 500,000 the whole deduction is taken, on the three lines that print it.
+    Cli cli;
+    const QString r = cli.open(1, 2011);
+    cli.save(r, {{"01-201", 2, 2, "2000000"}, {"02-201", 2, 2, "1700000"}, {"05-206", 2, 2, "400000"}});
+    cli.expect(r, {{"FB5", 39, 1, 300000, "schedule 5 line 39 cut with main line 21"},
+                   {"ZB", 21, 1, 300000, "main line 21 = schedule 3 line 18 col 4"}});
+    cli.save(r, {{"01-201", 2, 2, "2200000"}});
+    cli.expect(r, {{"FB5", 39, 1, 400000, "schedule 5 line 39: the deduction as typed, now within the income"},
+                   {"FB3", 18, 4, 400000, "schedule 3 line 18 col 4 = schedule 5 line 39"},
+                   {"ZB", 21, 1, 400000, "main line 21 = schedule 3 line 18 col 4"},
+                   {"ZB", 23, 1, 100000, "line 23 = 13+14-15+22 = 500,000 − 400,000"}});
+}
+
+TEST(WorkedExample, QuarterlyLossLargerThanTheProfit)
+{
+    // A year-to-date profit of 4,000 and a loss of earlier years of 7,000: the loss covers 4,000 of it,
+    // the actual profit (line 9) is 0 and so is the tax, in both columns of the first quarter.
+    Cli cli;
+    const QString q1 = cli.open(2, 2016, 1);
+    cli.save(q1, {{"99-201", 4, 2, "4000"}, {"99-201", 8, 2, "7000"}});
+    for (int n : {1, 2})
+        cli.expect(q1, {{"YJ", 8, n, 4000, "line 8: the loss covers at most the profit"},
+                        {"YJ", 9, n, 0, "line 9 = 4+5-6-7-8, not below 0 on the loss's account"},
+                        {"YJ", 11, n, 0, "line 11 = 9×10"},
+                        {"YJ", 15, 2, 0, "line 15 = 11-12-13-14"},
+                        {"YJ", 17, 2, 0, "line 17 = 15-16"}});
+    // The sheet shows the same actual profit, and keeps the loss as typed.
+    const QString sheet = cli.sheet(q1, "99-201");
+    EXPECT_TRUE(sheet.contains(QStringLiteral("\n8\t2\t7,000.00\t"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("\n13\t2\t0.00\t"))) << sheet.toStdString();
+    // In the second quarter the profit to date grows to 10,000: the rest of the loss is taken.
+    const QString q2 = cli.open(2, 2016, 2);
+    cli.save(q2, {{"99-201", 4, 2, "10000"}, {"99-201", 8, 2, "7000"}});
+    cli.expect(q2, {{"YJ", 8, 2, 7000, "line 8 year to date: the whole loss"},
+                    {"YJ", 9, 2, 3000, "line 9 = 10,000 − 7,000"},
+                    {"YJ", 11, 2, 750, "line 11 = 9×10"},
+                    {"YJ", 8, 1, 3000, "line 8 this quarter = 7,000 − 4,000"},
+                    {"YJ", 9, 1, 3000, "line 9 this quarter = 3,000 − 0"},
+                    {"YJ", 11, 1, 750, "line 11 this quarter = 750 − 0"}});
 }
 
 TEST(WorkedExample, QuarterlyPrepayment)

@@ -136,6 +136,29 @@ TEST(Workbook, RuleSetOnARangeShiftsForEachCell)
     EXPECT_EQ(wb.EntryRefusal(6, 2, QStringLiteral("1")), QStringLiteral("no"));
 }
 
+TEST(Workbook, ACellsOwnRuleIsTestedAfterTheGeneralOneWithItsOwnText)
+{
+    Workbook wb;
+    wb.SetSelection(9, 2, 9, 2);
+    const QString number = QStringLiteral("你输入的不是数字，或者输入数字太大！");
+    const QString sign = QStringLiteral("不能为负数");
+    wb.SetValidationRule(QStringLiteral("B9<922337203685478"), number);
+    wb.AddValidationRule(QStringLiteral("B9>=0"), sign);
+    struct Case {
+        const char* entry;
+        const QString& refusal;
+    };
+    const QString none;
+    const Case cases[] = {{"0", none}, {"0.01", none}, {"-0.01", sign}, {"abc", number}, {"1e20", number}, {"", none}};
+    for (const Case& c : cases)
+        EXPECT_EQ(wb.EntryRefusal(9, 2, QString::fromUtf8(c.entry)), c.refusal) << c.entry;
+    EXPECT_EQ(wb.ValidationRulesRC(9, 2), QStringList({"B9<922337203685478", "B9>=0"}));
+    // Setting a rule puts it in place of both.
+    wb.SetValidationRule(QStringLiteral("B9<100"), number);
+    EXPECT_EQ(wb.EntryRefusal(9, 2, QStringLiteral("-5")), QString());
+    EXPECT_EQ(wb.ValidationRulesRC(9, 2), QStringList({"B9<100"}));
+}
+
 TEST(Workbook, LockedCellsRefuseEntriesWhileProtectionIsOn)
 {
     Workbook wb;

@@ -357,7 +357,9 @@ def build_schedule4(cat, grid_item, table):
                 # year column c may have been covered by the (i-4)-th following year before this one
                 cells.append(V(rules=[copy_rule('FB4', line, c + i - 2)]) if c + (i - 4) <= 6 else NA)
             else:
-                cells.append(V(ro=True, formula='SUM(%s:%s)' % (A1(5, c), A1(8, c))) if c <= 5 else NA)
+                # blank for a year without a loss (column 4 not negative)
+                cells.append(V(ro=True, formula='IF(%s<0,SUM(%s:%s),0)' % (A1(4, c), A1(5, c), A1(8, c)))
+                             if c <= 5 else NA)
         g.add(gi.code, lab, cells, bold=(i in (4, 9)))
 
 

@@ -18,7 +18,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import annual      # noqa: E402
+import checks      # noqa: E402
 import forms       # noqa: E402
+import limits      # noqa: E402
 import prepay      # noqa: E402
 import reference   # noqa: E402
 import rules       # noqa: E402
@@ -37,6 +39,7 @@ COLUMNS = {
     'tSdsItemGrid': ['ItemCode', 'RowNum', 'ColNum', 'HeadHeight', 'RowHeight', 'BorderColor', 'ColWidth', 'HideCols',
                      'MergeCells'],
     'tSdsItemExecSQL': ['ItemCode', 'CRow', 'CCol', 'SQLNum', 'ExecSqlText'],
+    'tSdsItemValidRule': ['ItemCode', 'CRow', 'CCol', 'RuleNum', 'ValidRule', 'ValidText'],
     'tSdsEditSaveAction': ['ItemCode', 'ExecOrder', 'ActCode'],
     'tSdsActionList': ['ActCode', 'ActType', 'SQLText'],
     'tSdsMiddleItem': ['MItemCode'],
@@ -46,6 +49,7 @@ COLUMNS = {
     'tSdsPermitItem': ['PItemCode', 'PItemTypeID', 'PItemDefValue', 'TipShowText'],
     'tSdsNation': ['NationCode', 'NationName'],
     'tSdsSmallProfitRule': smallprofit.COLUMNS,
+    'tSdsCheckRule': checks.Rule.FIELDS,
 }
 
 
@@ -152,6 +156,7 @@ def build():
     for i, it in enumerate(cat.items, start=1):
         it.order = i
     settle_tree(cat)
+    limits.apply(cat)
     action_rows, save_rows, _ = rules.tables()
 
     t = {}
@@ -162,6 +167,7 @@ def build():
     t['tSdsItemGrid'] = [g.grid_row() for g in cat.grids]
     t['tSdsItemEditValue'] = [r for g in cat.grids for r in g.cell_rows()]
     t['tSdsItemExecSQL'] = [r for g in cat.grids for r in g.rule_rows()]
+    t['tSdsItemValidRule'] = [r for g in cat.grids for r in g.check_rows()]
     t['tSdsActionList'] = action_rows
     t['tSdsEditSaveAction'] = save_rows
     t['tSdsMiddleItem'] = [[m] for m in reference.MIDDLE]
@@ -171,6 +177,7 @@ def build():
     t['tSdsPermitItem'] = [list(p) for p in reference.PERMIT]
     t['tSdsNation'] = reference.nations()
     t['tSdsSmallProfitRule'] = smallprofit.RULES
+    t['tSdsCheckRule'] = checks.rows(cat)
     lt = {('tSdsRpt' + x.rpt): (line_table_columns(x), line_table_rows(x)) for x in forms.LINE_TABLES.values()}
 
     # Items named by modules and module defaults agree with the items' defaults.

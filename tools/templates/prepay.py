@@ -50,7 +50,8 @@ def build(cat, rtype):
         rules = ['UPDATE tSdsRtnsYJ SET v2 = @Value WHERE RtnsID = @RtnsID AND CRow = %d' % YJ.crow(line), rate_rule()]
         assert g.nrows + 1 == r
         g.add(ri.code, name, [V(dc=dc, rules=rules)])
-    # The actual profit as the sheet computes it (line 9 of the printed table).
-    g.add(gi.code, '实际利润额（4行+5行-6行-7行-8行）', [V(ro=True, formula='B4+B5-B6-B7-B8')], bold=True,
-          label_fill=TOTAL_FILL)
+    # The actual profit as the sheet computes it (line 9 of the printed table): the loss of earlier years
+    # covers at most what lines 4+5-6-7 leave, as the prepayment calculation takes it.
+    g.add(gi.code, '实际利润额（4行+5行-6行-7行-8行）', [V(ro=True, formula='B4+B5-B6-B7-MIN(B8,MAX(B4+B5-B6-B7,0))')],
+          bold=True, label_fill=TOTAL_FILL)
     return cat

@@ -191,7 +191,9 @@ def build():
         A.line_set('FB3', 15, [(4, L('FB5', 1))]),
         A.line_set('FB3', 16, [(4, L('FB5', 6))]),
         A.line_set('FB3', 17, [(4, L('FB5', 14))]),
-        A.line_set('FB3', 18, [(4, L('FB5', 39))]),
+        # The venture-capital deduction as typed (05-206), never below 0; the cut below and schedule 5
+        # line 39 follow it, so that a deduction cut once grows back when the income does.
+        A.line_set('FB3', 18, [(4, pos(CELL('05-206', 2, 2)))], code='FB3.L18'),
         A.line_set('FB3', 21, [(2, L('FB2', 12)), (4, L('FB2', 12))]),
         A.line_set('FB3', 27, [(3, M('801')), (4, M('802'))]),
         A.line_set('FB3', 39, [(4, L('FB5', 9))]),
@@ -224,14 +226,19 @@ def build():
              A.line_set('ZB', 16, [(1, L('FB3', 14, 4))]), A.line_set('ZB', 17, [(1, L('FB5', 1))]),
              A.line_set('ZB', 18, [(1, L('FB5', 6))]), A.line_set('ZB', 19, [(1, L('FB5', 14))]),
              A.line_set('ZB', 20, [(1, L('FB5', 9))]), A.line_set('ZB', 21, [(1, L('FB3', 18, 4))]),
-             A.line_set('ZB', 22, [(1, iif(cmp(z(13) + z(14) - z(15), '>=', 0), 0, M('602')))]),
+             # Overseas income covers the domestic loss only: 0 when lines 13+14-15 are not negative,
+             # else schedule 6's loss covered, at most that loss.
+             A.line_set('ZB', 22, [(1, iif(cmp(z(13) + z(14) - z(15), '>=', 0), 0,
+                                          smaller(pos(M('602')), z(15) - z(13) - z(14))))]),
              A.line_set('ZB', 23, [(1, z(13) + z(14) - z(15) + z(22))])]
     # The venture-capital deduction may not make the income after adjustments negative:
     # line 21 (schedule 3 line 18, column 4) is cut first, then the lines that follow it are recomputed.
     own18 = f3(18, 4)
     cap = A.line_set('FB3', 18, [(4, own18 - iif(cmp(z(23), '<', 0) & cmp(own18, '>', 0), smaller(own18, -z(23)), 0))],
                      code='FB3.L18.CAP')
-    venture = [cap, fb3_totals[0], fb3_totals[3]] + main2[1:2] + main2[7:]
+    # Schedule 5 line 39 prints the deduction taken, as main line 21 and schedule 3 line 18 do.
+    fb5_39 = A.line_set('FB5', 39, [(1, f3(18, 4))], code='FB5.L39')
+    venture = [cap, fb5_39, fb3_totals[0], fb3_totals[3]] + main2[1:2] + main2[7:]
 
     # ---------------------------------------------------------------- schedule 4
     f4 = lambda c: this('FB4', c)
@@ -242,7 +249,10 @@ def build():
     s4 = [years, A.line_set('FB4', 6, [(2, z(23))]),
           A.add('CELL.04-201.R02.C07', update(Row('CELL', '04-201', 2, 7), [('CValue', z(23))])),
           A.add('FB4.V4', update_rows('FB4', (8, 13), [('v4', f4('v2') + f4('v3'))])),
-          A.add('FB4.V9', update_rows('FB4', (8, 12), [('v9', f4('v5') + f4('v6') + f4('v7') + f4('v8'))])),
+          # Losses covered in earlier years are summed for the years with a loss; a year whose column 4
+          # is not negative leaves column 9 blank.
+          A.add('FB4.V9', update_rows('FB4', (8, 12), [('v9', iif(cmp(f4('v4'), '<', 0),
+                                                                   f4('v5') + f4('v6') + f4('v7') + f4('v8'), 0))])),
           '4-003',
           A.add('FB4.V11.L01', update_rows('FB4', [8], [('v11', 0)])),
           A.add('FB4.V11', update_rows('FB4', (9, 12), [('v11', iif(cmp(f4('v4'), '<', 0),
@@ -275,7 +285,9 @@ def build():
     # ---------------------------------------------------------------- main table, lines 28 to 40
     main4 = [A.line_set('ZB', 28, [(1, L('FB5', 33))]), A.line_set('ZB', 29, [(1, L('FB5', 40))]),
              A.line_set('ZB', 30, [(1, z(27) - z(28) - z(29))]), A.line_set('ZB', 31, [(1, M('603'))]),
-             '6-004', A.line_set('ZB', 33, [(1, z(30) + z(31) - z(32))]), A.line_set('ZB', 40, [(1, z(33) - z(34))])]
+             # The overseas tax credited, at most the credit limit: the tax on the overseas income (line 31).
+             '6-004', A.line_set('ZB', 32, [(1, smaller(pos(z(32)), pos(z(31))))], code='ZB.L32.LIMIT'),
+             A.line_set('ZB', 33, [(1, z(30) + z(31) - z(32))]), A.line_set('ZB', 40, [(1, z(33) - z(34))])]
 
     chain = (s1 + s2 + main1 + s8 + s9 + s10 + s11 + s6 + s7 + s5a + s3 + main2 + venture + s4 + main3 + [sn_recalc]
              + s5b + main4)

@@ -45,6 +45,7 @@ class V:
         self.ro, self.formula, self.dc = ro, formula, dc
         self.from_ledger = fill_from_ledger
         self.rules = list(rules)          # statements run when the cell is saved
+        self.checks = []                  # (rule with {cell} for the cell's reference, message) tested at entry
         self.fill = fill
         self.bold = bold
         self.default = default
@@ -124,6 +125,16 @@ class Grid:
             else:
                 out.append([self.item.code, r, c, rowitem, cell.text, 0, -1, '', '', cell.fill,
                             'B' if cell.bold else '', cell.align, '', 1, 0])
+        return out
+
+    def check_rows(self):
+        """Rows of tSdsItemValidRule: the entry checks of the value cells."""
+        out = []
+        for (r, c) in sorted(self.cells):
+            _, cell = self.cells[(r, c)]
+            if isinstance(cell, V):
+                for i, (rule, text) in enumerate(cell.checks, start=1):
+                    out.append([self.item.code, r, c, i, rule.format(cell=A1(r, c)), text])
         return out
 
     def rule_rows(self):

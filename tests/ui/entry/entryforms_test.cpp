@@ -34,8 +34,10 @@ protected:
     void SetUp() override
     {
         EntryTest::SetUp();
+        host.setCentralWidget(new QWidget(&host)); // the work area of the child windows
+        host.resize(1180, 760);
         host.show();
-        host.useAsMainWindow();
+        SetSessText(QString::fromLatin1(sv::MainHandle), QString::number(host.winId()));
         gFreed.clear();
     }
     CommandHost host;

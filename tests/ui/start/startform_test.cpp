@@ -10,6 +10,7 @@
 #include "host/settings.h"
 #include "ui/start/frmsdsstart.h"
 #include "store/orgs.h"
+#include "commandhost.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -31,21 +32,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 QT_END_NAMESPACE
 
 namespace {
-
-class CommandHost : public QMainWindow {
-public:
-    QStringList commands;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == HostCommandEvent::EventType) {
-            commands << static_cast<HostCommandEvent*>(e)->command();
-            return true;
-        }
-        return QMainWindow::event(e);
-    }
-};
 
 QStringList readLines(const QString& path)
 {
