@@ -1,5 +1,7 @@
 #include "hostwindow.h"
 
+#include "host/usererror.h"
+
 #include "host/home.h"
 #include "host/hostcommand.h"
 #include "ui/library/launchers.h"
@@ -298,7 +300,7 @@ void HostWindow::showSession()
                                           : sds::GetOrgCode() + QStringLiteral(" ") + sds::GetOrgName();
         sessionLabel_->setText(QStringLiteral("账套：") + org + QStringLiteral("    申报：") + returnText());
     } catch (const std::exception& e) {
-        sessionLabel_->setText(QString::fromStdString(e.what()));
+        sessionLabel_->setText(sds::UserMessage(e, QStringLiteral("当前账套未能读取"), QStringLiteral("host session label")));
     }
 }
 

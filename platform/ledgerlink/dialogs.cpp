@@ -1,6 +1,8 @@
 #include "dialogs.h"
 
+#include "core/textutil.h"
 #include "host/messagebox.h"
+#include "host/usererror.h"
 #include "host/sessvar.h"
 #include "host/settings.h"
 #include "store/dberror.h"
@@ -163,12 +165,11 @@ NewOrgDialog::NewOrgDialog(bool withSoftware, QWidget* parent)
 
 QString NewOrgDialog::check() const
 {
-    static const QRegularExpression plainCode(QStringLiteral("^[A-Za-z0-9_-]{1,20}$"));
     static const QRegularExpression taxNumber(QStringLiteral("^[0-9A-Za-z]{15,20}$"));
     static const QRegularExpression region(QStringLiteral("^[0-9]{2,6}$"));
     if (code->text().trimmed().isEmpty())
         return QStringLiteral("请填写账套编码。");
-    if (!plainCode.match(code->text().trimmed()).hasMatch())
+    if (!sds::IsOrgCode(code->text().trimmed()))
         return QStringLiteral("账套编码只能由字母、数字、- 和 _ 组成，最多 20 位。");
     if (name->text().trimmed().isEmpty())
         return QStringLiteral("请填写企业名称。");
@@ -197,7 +198,9 @@ void NewOrgDialog::create()
         createdId_ = sds::AddOrganisation(org);
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        say(QStringLiteral("账套未能建立：") + QString::fromStdString(e.what()), true);
+        say(QStringLiteral("账套未能建立：") +
+                sds::UserMessage(e, QStringLiteral("请稍后重试，如仍不成功，请打开调试日志查看原因。"), QStringLiteral("new organisation")),
+            true);
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -220,7 +223,9 @@ SelectOrgDialog::SelectOrgDialog(QWidget* parent)
     try {
         orgs_ = sds::ListOrganisations();
     } catch (const std::exception& e) {
-        say(QStringLiteral("账套列表读取失败：") + QString::fromStdString(e.what()), true);
+        say(QStringLiteral("账套列表读取失败：") +
+                sds::UserMessage(e, QStringLiteral("请关闭本窗口后重试。"), QStringLiteral("organisation list")),
+            true);
     }
     const int current = sds::GetOrgID();
     for (const sds::OrgInfo& o : orgs_) {

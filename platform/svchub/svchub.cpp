@@ -3,6 +3,7 @@
 #include "core/export.h"
 #include "host/pool.h"
 #include "host/svchub.h"
+#include "host/usererror.h"
 #include "store/query.h"
 #include "store/queryhelpers.h"
 
@@ -20,7 +21,7 @@ public:
             message.clear();
             return true;
         } catch (const std::exception& e) {
-            message = QString::fromStdString(e.what());
+            message = UserMessage(e, QStringLiteral("数据未能读取，请稍后重试。"), QStringLiteral("communication service, query"));
             return false;
         }
     }
@@ -51,7 +52,7 @@ public:
             message.clear();
             return packet.recordCount();
         } catch (const std::exception& e) {
-            message = QString::fromStdString(e.what());
+            message = UserMessage(e, QStringLiteral("账套列表未能读取，请检查系统数据库后重试。"), QStringLiteral("communication service, organisation list"));
             return -1;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace sds {
@@ -51,12 +52,39 @@ QString digits(int64_t raw, int decimals, bool trim, bool group)
     return s;
 }
 
+// The digits of the whole part of |v| (0 below 1).
+int wholeDigits(double a)
+{
+    int n = 0;
+    for (double p = 1; a >= p && n < 400; p *= 10)
+        ++n;
+    return n;
+}
+
 } // namespace
 
 Money Money::fromDouble(double v)
 {
-    double scaled = v * Scale;
-    return fromRaw(int64_t(scaled < 0 ? std::ceil(scaled - 0.5) : std::floor(scaled + 0.5)));
+    if (std::isnan(v))
+        return Money();
+    const double a = std::fabs(v);
+    if (a < 1e11) {
+        // Four decimals are within 15 significant digits.
+        const double scaled = v * Scale;
+        return fromRaw(int64_t(scaled < 0 ? std::ceil(scaled - 0.5) : std::floor(scaled + 0.5)));
+    }
+    constexpr int64_t maxRaw = std::numeric_limits<int64_t>::max();
+    if (a >= double(maxRaw / Scale))
+        return fromRaw(v < 0 ? -maxRaw : maxRaw);
+    // Rounded to the 15 significant digits a double keeps: `decimals` places.
+    const int decimals = kSignificantDigits - wholeDigits(a);
+    const double whole = std::trunc(v);
+    int64_t raw = int64_t(whole) * Scale;
+    if (decimals > 0)
+        raw += int64_t(std::llround((v - whole) * double(pow10(decimals)))) * pow10(4 - decimals);
+    else
+        raw = int64_t(std::llround(v)) * Scale; // 15 whole digits: nothing after the point
+    return fromRaw(raw);
 }
 
 std::optional<Money> Money::parse(const QString& input)
@@ -81,7 +109,7 @@ std::optional<Money> Money::parse(const QString& input)
     if (body.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
         bool ok = false;
         double d = t.toDouble(&ok);
-        if (!ok || !std::isfinite(d) || std::fabs(d) >= 9.2e14)
+        if (!ok || !std::isfinite(d) || !inRange(d))
             return std::nullopt;
         return fromDouble(d);
     }
@@ -95,14 +123,21 @@ std::optional<Money> Money::parse(const QString& input)
             return std::nullopt;
     while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
         whole.remove(0, 1);
-    if (whole.size() > 14)
+    if (whole.size() > kMaxWholeDigits)
         return std::nullopt;
     int64_t w = whole.isEmpty() ? 0 : whole.toLongLong();
     QString f4 = frac.left(4).leftJustified(4, QLatin1Char('0'));
     int64_t raw = w * Scale + f4.toLongLong();
     if (frac.size() > 4 && frac[4] >= QLatin1Char('5'))
         raw += 1;
-    return fromRaw(neg ? -raw : raw);
+    if (raw >= int64_t(kLimit) * Scale)
+        return std::nullopt; // 9999999999999.99995 rounds up to the limit
+    Money m = fromRaw(neg ? -raw : raw);
+    // Digits beyond the 15th significant one are more than the store keeps.
+    const int wd = w == 0 ? 0 : int(QString::number(w).size());
+    if (wd + 4 > kSignificantDigits)
+        m = RoundMoney(-(kSignificantDigits - wd), m);
+    return m;
 }
 
 Money Money::fromVariant(const QVariant& v)

@@ -11,15 +11,29 @@ namespace sds {
 class Money {
 public:
     static constexpr int64_t Scale = 10000;
+    // Amounts are accepted below 10^13 yuan (at most 13 whole digits). The
+    // store keeps an amount as a double on SQLite, exact to 15 significant
+    // digits: within the limit, every amount comes back to the cent, and
+    // one of at most 15 significant digits comes back exactly.
+    static constexpr int kMaxWholeDigits = 13;
+    static constexpr double kLimit = 1e13;
+    static constexpr int kSignificantDigits = 15;
 
     constexpr Money() = default;
     static constexpr Money fromRaw(int64_t raw) { Money m; m.raw_ = raw; return m; }
     static constexpr Money fromInt(int64_t yuan) { return fromRaw(yuan * Scale); }
-    // Nearest ten-thousandth, halves away from zero.
+    // Nearest ten-thousandth, halves away from zero, of the value to the 15
+    // significant digits a double holds exactly (so that an amount the store
+    // kept as a double reads back as it was written). Out of the range of the
+    // type: the largest amount of the sign; not a number: 0.
     static Money fromDouble(double v);
     // Parses plain decimal text ("1234.5", "-20", "1,234.50", " 0.0025 ", "1e3").
-    // More than four decimals round half away from zero. Empty or malformed text gives nullopt.
+    // More than four decimals round half away from zero, and so do digits
+    // beyond the 15th significant one. Empty or malformed text, or an amount
+    // of 10^13 or more (either sign), gives nullopt.
     static std::optional<Money> parse(const QString& text);
+    // Whether a number is an amount that may be stored (below kLimit either way).
+    static bool inRange(double v) { return v > -kLimit && v < kLimit; }
     // A database value: null reads as 0; numbers and numeric text convert; anything else throws.
     static Money fromVariant(const QVariant& v);
 

@@ -71,4 +71,33 @@ bool IsPlainName(const QString& name)
     return !name.contains(QLatin1String(".."));
 }
 
+bool IsItemCode(const QString& code)
+{
+    if (code.size() > 40)
+        return false;
+    const QStringList parts = code.split(QLatin1Char('-'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& p = parts[i];
+        if (p.isEmpty() || (i == 0 && p.size() != 2))
+            return false;
+        for (QChar c : p)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+    }
+    return true;
+}
+
+bool IsOrgCode(const QString& code)
+{
+    if (code.isEmpty() || code.size() > 20)
+        return false;
+    for (QChar c : code) {
+        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 } // namespace sds

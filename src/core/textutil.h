@@ -20,4 +20,13 @@ QString QuoteCode(const QString& code);
 // not "." or "..", no control characters.
 bool IsPlainName(const QString& name);
 
+// True when `code` is an item or table code as the templates write them: two
+// digits, then groups of digits each after a "-" ("01", "03-202",
+// "11-202-3001", "10-201-3"); the whole text, nothing before or after it.
+bool IsItemCode(const QString& code);
+
+// True when `code` is an organisation code: 1 to 20 letters (ASCII), digits,
+// "_" or "-". Settings files, folder and file names are built from it.
+bool IsOrgCode(const QString& code);
+
 } // namespace sds

@@ -155,6 +155,17 @@ bool CalcYjCumulative(TIEqDm& dm)
     });
 }
 
+QString PrepaymentItemCode(TIEqDm& dm)
+{
+    Query& q = dm.PubQry();
+    q.Close();
+    q.add(QStringLiteral(" select A.ItemCode from tSdsReturnsItem A, tSdsItemEditValue B "));
+    q.add(QStringLiteral(" where A.RtnsID = %1 and B.ItemCode = A.ItemCode and B.CRow = 9 and B.CCol = 2 ").arg(CurRtnsID()));
+    q.add(QStringLiteral(" order by A.ItemOrder, A.ItemCode "));
+    q.Open();
+    return q.IsEmpty() ? QString() : q.TextField(QStringLiteral("ItemCode"));
+}
+
 bool CalcYjThisPeriod(TIEqDm& dm)
 {
     return runUnit(dm, "prepayment period amounts", [&] {

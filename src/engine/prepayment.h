@@ -5,6 +5,8 @@
 // runs as one unit and reports an error as false.
 #include "host/pool.h"
 
+#include <QString>
+
 namespace sds {
 
 // The cumulative tax lines (rows by CRow): Y13 the loss of earlier years of
@@ -15,6 +17,11 @@ namespace sds {
 // Y20 and Y22 what remains to pay (never below 0). False, with nothing
 // written, when a line is missing or a statement fails.
 bool CalcYjCumulative(TIEqDm& dm);
+
+// The current prepayment return's own item, the one whose sheet holds the
+// relief (row 9, column 2): "99-201" for a quarterly return, "98-201" for a
+// monthly one, as the templates say. Empty when the return has none.
+QString PrepaymentItemCode(TIEqDm& dm);
 
 // This period's amounts (v1) of lines 7..22 except 15, 18, 20, 22: the
 // cumulative amount less that of the previous period's return, or the

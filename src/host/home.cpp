@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace sds {
 
@@ -16,6 +17,8 @@ QString HomeDir()
 
 void SetHomeDir(const QString& dir)
 {
+    if (dir.trimmed().isEmpty())
+        throw std::invalid_argument("the home folder needs a name");
     qputenv("SDS_HOME", QDir(dir).absolutePath().toLocal8Bit());
 }
 

@@ -7,7 +7,8 @@
 namespace sds {
 
 QString HomeDir();
-// Sets SDS_HOME for this process (and the host libraries it loads).
+// Sets SDS_HOME for this process (and the host libraries it loads). An empty
+// name would make the current folder the home: it throws std::invalid_argument.
 void SetHomeDir(const QString& dir);
 // <home>/name
 QString HomePath(const QString& relative);

@@ -1,7 +1,12 @@
 #include "sheet/itemedit.h"
 
 #include "core/money.h"
+#include "core/textutil.h"
 #include "host/debuglog.h"
+#include "host/pool.h"
+#include "host/sessvar.h"
+#include "store/connection.h"
+#include "store/query.h"
 #include "workbook/numberformat.h"
 #include "sheet/sheetengine.h"
 
@@ -34,22 +39,50 @@ bool RecordItemEdit(Workbook& sheet, const QString& itemCode, int row, int col, 
     }
     const QString formatted = FormatNumber(amount.toDouble(), widenFormat);
     const int needed = kWidenUnitsPerChar * int(formatted.size());
-    if (sheet.ColWidth(col) < needed) {
+    if (sheet.ColWidth(col) < needed)
         sheet.SetColWidth(col, col, needed, false);
-        try {
-            SaveItemGridColWidth(itemCode, col, needed);
-        } catch (const std::exception& e) {
-            // Only the width is lost; the edit stands.
-            DebugLog(QStringLiteral("column width of %1 column %2 not stored: %3")
-                         .arg(itemCode)
-                         .arg(col)
-                         .arg(QString::fromStdString(e.what())));
-        }
-    }
     const QString key = EditKey(row, col);
     if (!editList.contains(key))
         editList << key;
     return true;
+}
+
+void StoreWidenedColumns(const Workbook& sheet, const QString& itemCode)
+{
+    DmLease dm = DmLease::org();
+    Connection& c = dm->ADOConnectionEq();
+    try {
+        Transaction step(c); // a savepoint inside the save
+        Query& q = dm->PubQry();
+        q.Close();
+        q.add(QStringLiteral(" select ColWidth from tSdsItemGrid where ItemCode = ? "));
+        q.bind(itemCode);
+        q.Open();
+        if (q.IsEmpty())
+            return;
+        const QStringList stored = SplitList(q.TextField(QStringLiteral("ColWidth")));
+        for (int k = 0; k < stored.size(); ++k) {
+            bool ok = false;
+            const int width = stored[k].toInt(&ok);
+            if (ok && sheet.ColWidth(k + 1) > width)
+                SaveItemGridColWidth(itemCode, k + 1, sheet.ColWidth(k + 1));
+        }
+        step.commit();
+    } catch (const std::exception& e) {
+        // Only the widths are lost; the save stands.
+        DebugLog(QStringLiteral("column widths of %1 not stored: %2").arg(itemCode, QString::fromUtf8(e.what())));
+    }
+}
+
+bool ReturnHasItem(const QString& itemCode)
+{
+    DmLease dm = DmLease::org();
+    Query& q = dm->PubQry();
+    q.Close();
+    q.add(QStringLiteral(" select count(1) as N from tSdsReturnsItem where RtnsID = %1 and ItemCode = ? ").arg(CurRtnsID()));
+    q.bind(itemCode);
+    q.Open();
+    return q.IntField(QStringLiteral("N")) > 0;
 }
 
 bool ParseItemEntry(const QString& arg, ItemEntry& out)

@@ -26,12 +26,22 @@ QString EditKey(int row, int col);
 
 // The end of an edit of cell (row, col) with `text` (row 1 counts as row 2).
 // Empty text (0) or an amount is accepted: the column is widened to
-// 263 × the length of the amount in `widenFormat` when it is narrower (and
-// that width stored for the item; a failure to store it is logged and does
-// not lose the edit), and the cell's key joins `editList` once. Returns false
-// for any other text, which the caller replaces by an empty entry.
+// 263 × the length of the amount in `widenFormat` when it is narrower (the
+// width is stored for the item with the next save that lands, by
+// StoreWidenedColumns), and the cell's key joins `editList` once. Returns
+// false for any other text, which the caller replaces by an empty entry.
 bool RecordItemEdit(Workbook& sheet, const QString& itemCode, int row, int col, const QString& text,
                     QStringList& editList, const QString& widenFormat);
+
+// Stores, as the item's widths, the columns of its sheet that are wider
+// than stored (the widening of RecordItemEdit). Called by the save inside its
+// transaction, so that the widths land with the save or not at all. A failure
+// to store them is logged and undoes only this step.
+void StoreWidenedColumns(const Workbook& sheet, const QString& itemCode);
+
+// Whether the current return has the item (a row of tSdsReturnsItem): a
+// save of an item of another return type is refused before it writes.
+bool ReturnHasItem(const QString& itemCode);
 
 // One typed value: "ROW:COL=VALUE".
 struct ItemEntry {

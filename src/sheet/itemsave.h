@@ -16,12 +16,17 @@
 // again. A step that traps its own errors and reports false (a stored
 // statement that failed) does not undo the save: it lands, the list is
 // cleared, and the result tells that the save is not complete.
+#include "core/money.h"
 #include "workbook/workbook.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
+#include <functional>
 
 namespace sds {
+
+class TIEqDm;
 
 enum class ItemSaveKind { Annual, Prepayment };
 
@@ -43,5 +48,33 @@ struct ItemSaveResult {
 // return, and for the prepayment relief the current item, are the session's.
 ItemSaveResult SaveItem(const Workbook& sheet, const QString& formItemCode, const QString& itemCode,
                         QStringList& editList, ItemSaveKind kind);
+
+// A save whose steps after the cells are the caller's own (the schedules'
+// sheets keep tables of their own beside the cells and run other steps).
+//
+// The cells are written as SaveItem writes them; after each cell,
+// `alsoWrite` (when set) gets the stored amount, to copy it elsewhere. Then
+// `steps` run in order. All of it is one transaction, stamped as a change of
+// the return. A step that returns false has failed but the save still lands;
+// a step, a cell or `alsoWrite` that throws undoes the whole save.
+//
+// The result's message names the steps for the user: the one whose error
+// undid the save (`cellsStep` for the cells, `alsoWriteStep` for the copy),
+// or the steps that failed, joined by "、". The technical text goes to the
+// debug log. The edit list is cleared when the save landed, unless a step
+// failed and `keepEditsOnFailedStep` is set.
+struct ItemSaveStep {
+    QString name;
+    std::function<bool()> run;
+};
+struct ItemSavePlan {
+    QString cellsStep;
+    std::function<void(TIEqDm& dm, int row, int col, Money value)> alsoWrite;
+    QString alsoWriteStep;
+    QVector<ItemSaveStep> steps;
+    bool keepEditsOnFailedStep = false;
+};
+ItemSaveResult SaveItemCells(const Workbook& sheet, const QString& itemCode, QStringList& editList,
+                             const ItemSavePlan& plan);
 
 } // namespace sds

@@ -219,7 +219,8 @@ void FillItemGrid(Workbook& grid, const QString& itemCode, int& row, int& col)
         if (flag(rows.fieldValue(QStringLiteral("IsEdit")))) {
             QString ref = grid.Selection();
             ref.remove(QLatin1Char('$'));
-            grid.SetValidationRule(ref + QLatin1Char('<') + QLatin1String(kNumberRuleLimit), message);
+            // Below the limit either way (a text compared with a number is false).
+            grid.SetValidationRule(QStringLiteral("IF(%1<%2,%1>-%2,0)").arg(ref, QLatin1String(kNumberRuleLimit)), message);
             for (const CellRule& own : ownRules.value({r, c}))
                 grid.AddValidationRule(own.rule, own.text);
             grid.SetNumberFormat(amountFormat);

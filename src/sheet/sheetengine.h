@@ -16,9 +16,9 @@ namespace sds {
 
 // The message of a value cell's validation rule.
 inline constexpr const char16_t* kNumberRuleMessage = u"你输入的不是数字，或者输入数字太大！";
-// A value cell refuses entries of this size or more (the largest whole part of
-// the currency type).
-inline constexpr const char* kNumberRuleLimit = "922337203685478";
+// A value cell refuses entries of this size or more, either way: the amounts
+// the store keeps to the cent (Money::kLimit).
+inline constexpr const char* kNumberRuleLimit = "10000000000000";
 
 // Lays the grid out for the item. `initialising` is true while it runs and
 // false afterwards (also on an error). An item without a layout row leaves

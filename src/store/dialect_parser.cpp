@@ -29,6 +29,13 @@ bool reservedWord(const Token& t)
     return false;
 }
 
+// Bounds of a statement: the parser and the emitter walk it recursively, so
+// a statement nested deeper, or with a longer chain of operators, than any
+// stored rule would need is refused before it could exhaust the stack.
+constexpr int kMaxNesting = 64;   // brackets, subqueries, NOT and signs inside each other
+constexpr int kMaxChain = 256;    // terms joined by the operators of one level (a + b + …)
+constexpr int kMaxTreeDepth = 256; // the parsed statement from its top to its deepest value
+
 class Parser {
 public:
     Parser(const QString& text, Statement& st) : text_(text), st_(st), toks_(Tokenize(text)) {}
@@ -64,6 +71,26 @@ public:
     }
 
 private:
+    // One level deeper while it lives; too deep a statement is refused.
+    class Nest {
+    public:
+        Nest(Parser& p) : p_(p)
+        {
+            if (++p_.nesting_ > kMaxNesting)
+                p_.fail(QStringLiteral("the statement nests more than %1 levels deep").arg(kMaxNesting), p_.peek());
+        }
+        ~Nest() { --p_.nesting_; }
+
+    private:
+        Parser& p_;
+    };
+    // Counts the terms of one operator chain.
+    void chained(int& terms)
+    {
+        if (++terms > kMaxChain)
+            fail(QStringLiteral("more than %1 terms joined by operators in one expression").arg(kMaxChain), peek());
+    }
+
     // ---- token helpers
     const Token& peek(int ahead = 0) const
     {
@@ -138,6 +165,7 @@ private:
     // ---- statements
     Select* parseSelect()
     {
+        Nest nest(*this);
         Select* s = parseSelectCore();
         for (;;) {
             if (acceptWord("UNION")) {
@@ -265,6 +293,7 @@ private:
 
     TableRef* parseTablePrimary()
     {
+        Nest nest(*this);
         const Token& t = peek();
         if (t.isOp("(")) {
             ++i_;
@@ -375,7 +404,11 @@ private:
     }
 
     // ---- expressions
-    Node* parseExpr() { return parseOr(); }
+    Node* parseExpr()
+    {
+        Nest nest(*this);
+        return parseOr();
+    }
 
     Node* binary(const QString& op, Node* a, Node* b, int pos)
     {
@@ -389,7 +422,9 @@ private:
     Node* parseOr()
     {
         Node* l = parseAnd();
+        int terms = 1;
         while (peek().isWord("OR")) {
+            chained(terms);
             const int pos = take().pos;
             l = binary(QStringLiteral("OR"), l, parseAnd(), pos);
         }
@@ -401,7 +436,9 @@ private:
     Node* parseAnd()
     {
         Node* l = parseNot();
+        int terms = 1;
         while (peek().isWord("AND")) {
+            chained(terms);
             const int pos = take().pos;
             l = binary(QStringLiteral("AND"), l, parseNot(), pos);
         }
@@ -411,6 +448,7 @@ private:
     Node* parseNot()
     {
         if (peek().isWord("NOT")) {
+            Nest nest(*this);
             const int pos = take().pos;
             Node* n = st_.node(NK::Not, pos);
             n->a = parseNot();
@@ -422,8 +460,10 @@ private:
     Node* parseComparison()
     {
         Node* l = parseConcat();
+        int terms = 1;
         for (;;) {
             const Token& t = peek();
+            chained(terms);
             if (t.type == Tok::Op &&
                 (t.text == QLatin1String("=") || t.text == QLatin1String("<>") || t.text == QLatin1String("!=") ||
                  t.text == QLatin1String("<") || t.text == QLatin1String(">") || t.text == QLatin1String("<=") ||
@@ -501,8 +541,10 @@ private:
     Node* parseConcat()
     {
         Node* l = parseAdditive();
+        int terms = 1;
         for (;;) {
             const Token& t = peek();
+            chained(terms);
             if (t.isOp("&") || t.isOp("||")) {
                 ++i_;
                 l = binary(t.text, l, parseAdditive(), t.pos);
@@ -515,8 +557,10 @@ private:
     Node* parseAdditive()
     {
         Node* l = parseMod();
+        int terms = 1;
         for (;;) {
             const Token& t = peek();
+            chained(terms);
             if (t.isOp("+") || t.isOp("-")) {
                 ++i_;
                 l = binary(t.text, l, parseMod(), t.pos);
@@ -529,8 +573,10 @@ private:
     Node* parseMod()
     {
         Node* l = parseIntDiv();
+        int terms = 1;
         for (;;) {
             const Token& t = peek();
+            chained(terms);
             if (t.isWord("MOD") || t.isOp("%")) {
                 ++i_;
                 l = binary(QStringLiteral("MOD"), l, parseIntDiv(), t.pos);
@@ -551,8 +597,10 @@ private:
     Node* parseMul()
     {
         Node* l = parseUnary();
+        int terms = 1;
         for (;;) {
             const Token& t = peek();
+            chained(terms);
             if (t.isOp("*") || t.isOp("/")) {
                 ++i_;
                 l = binary(t.text, l, parseUnary(), t.pos);
@@ -566,6 +614,7 @@ private:
     {
         const Token& t = peek();
         if (t.isOp("-") || t.isOp("+")) {
+            Nest nest(*this);
             ++i_;
             Node* operand = parseUnary();
             if (t.text == QLatin1String("+"))
@@ -753,7 +802,69 @@ private:
     Statement& st_;
     std::vector<Token> toks_;
     size_t i_ = 0;
+    int nesting_ = 0;
 };
+
+// The depth of the parsed statement, walked without recursion; refused
+// when deeper than kMaxTreeDepth.
+void checkDepth(const Statement& st)
+{
+    struct Item {
+        const Node* node = nullptr;
+        const Select* select = nullptr;
+        const TableRef* ref = nullptr;
+        int depth = 0;
+    };
+    std::vector<Item> todo;
+    auto push = [&](int depth, const Node* n, const Select* s = nullptr, const TableRef* r = nullptr) {
+        if (n || s || r)
+            todo.push_back({n, s, r, depth});
+    };
+    push(1, st.where, st.select);
+    for (const auto& row : st.values)
+        for (const Node* n : row)
+            push(1, n);
+    for (const TableRef* r : st.tables)
+        push(1, nullptr, nullptr, r);
+    for (const SetItem& item : st.set)
+        push(1, item.value);
+    while (!todo.empty()) {
+        const Item it = todo.back();
+        todo.pop_back();
+        if (it.depth > kMaxTreeDepth)
+            throw DialectError(QStringLiteral("the statement nests more than %1 levels deep").arg(kMaxTreeDepth));
+        const int d = it.depth + 1;
+        if (const Node* n = it.node) {
+            push(d, n->a);
+            push(d, n->b);
+            push(d, n->c);
+            for (const Node* x : n->list)
+                push(d, x);
+            push(d, nullptr, n->sub);
+        }
+        if (const Select* s = it.select) {
+            for (const SelectItem& x : s->items)
+                push(d, x.expr);
+            for (const TableRef* r : s->from)
+                push(d, nullptr, nullptr, r);
+            push(d, s->where);
+            for (const Node* x : s->groupBy)
+                push(d, x);
+            push(d, s->having);
+            for (const auto& part : s->compound)
+                push(d, nullptr, part.second);
+            for (const OrderItem& o : s->orderBy)
+                push(d, o.expr);
+            push(d, s->limit);
+            push(d, s->offset);
+        }
+        if (const TableRef* r = it.ref) {
+            push(d, r->on, r->sub);
+            push(d, nullptr, nullptr, r->left);
+            push(d, nullptr, nullptr, r->right);
+        }
+    }
+}
 
 } // namespace
 
@@ -761,6 +872,7 @@ void Parse(const QString& text, Statement& out)
 {
     Parser p(text, out);
     p.parseStatement();
+    checkDepth(out);
 }
 
 } // namespace sds::dialect

@@ -1,6 +1,10 @@
 #include "store/orgs.h"
 
+#include "core/clock.h"
+#include "core/textutil.h"
+#include "host/debuglog.h"
 #include "host/home.h"
+#include "host/usererror.h"
 #include "host/inifile.h"
 #include "host/pool.h"
 #include "host/sessvar.h"
@@ -14,6 +18,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -30,6 +35,22 @@ QString privateConnectionName()
 {
     static QAtomicInt n;
     return QStringLiteral("sds-private-%1").arg(n.fetchAndAddRelaxed(1));
+}
+
+// A database file of an id that the register has just handed out belongs to
+// no organisation: it was left by an `org add` that ended before its register
+// row landed (the id is then handed out again). It must not block the new
+// organisation: it is moved aside under a name that says so, never deleted.
+void setAsideUnregistered(const QString& file)
+{
+    if (!QFileInfo::exists(file))
+        return;
+    const QString aside = QStringLiteral("%1.unregistered-%2").arg(file, clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()}) {
+        if (QFileInfo::exists(file + suffix) && !QFile::rename(file + suffix, aside + suffix))
+            throw DbError(QStringLiteral("cannot move the unregistered database %1 aside").arg(file + suffix));
+    }
+    WriteDebugLog(QStringLiteral("moved the database %1, which no registered organisation owns, aside to %2").arg(file, aside));
 }
 
 void ensureSetting(const IniFile& ini, const QString& section, const QString& key, const QString& value)
@@ -63,7 +84,11 @@ QString OrgDatabaseFile(int orgId)
 int AddOrganisation(const OrgInfo& org, const QString& templatesDir)
 {
     if (org.code.trimmed().isEmpty() || org.name.trimmed().isEmpty())
-        throw DbError(QStringLiteral("an organisation needs a code and a name"));
+        throw UserError(QStringLiteral("账套需要代码和名称，请填写后重试。"));
+    if (!IsOrgCode(org.code.trimmed()))
+        throw UserError(QStringLiteral("账套代码“%1”不可用：代码只能由字母、数字、“_”和“-”组成，最多 20 个字符，请修改后重试。")
+                            .arg(org.code.trimmed().left(40)));
+    CheckTemplateDir(templatesDir.isEmpty() ? ShippedTemplatesDir() : templatesDir);
     InitHome();
     DmLease dm(QStringLiteral("DM"));
     Connection& sys = dm->ADOConnectionEq();
@@ -75,7 +100,7 @@ int AddOrganisation(const OrgInfo& org, const QString& templatesDir)
         q.bind(org.code.trimmed());
         q.Open();
         if (!q.IsEmpty())
-            throw DbError(QStringLiteral("an organisation with the code %1 is already registered").arg(org.code.trimmed()));
+            throw UserError(QStringLiteral("账套代码 %1 已被使用，请换一个代码。").arg(org.code.trimmed()));
     }
     Query& ins = dm->ExecPub();
     ins.Close();
@@ -98,8 +123,7 @@ int AddOrganisation(const OrgInfo& org, const QString& templatesDir)
     QFile::remove(tmp);
     QFile::remove(tmp + QStringLiteral("-wal"));
     QFile::remove(tmp + QStringLiteral("-shm"));
-    if (QFile::exists(file))
-        throw DbError(QStringLiteral("a database for organisation %1 already exists: %2").arg(id).arg(file));
+    setAsideUnregistered(file);
     try {
         {
             Connection c(privateConnectionName(), Engine::SQLite, tmp);

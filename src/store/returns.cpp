@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "host/debuglog.h"
 #include "host/sessvar.h"
+#include "host/usererror.h"
 #include "store/connection.h"
 #include "store/dberror.h"
 #include "store/query.h"
@@ -123,8 +124,18 @@ bool ReturnCreator::InitYjRtnsThisPeriod()
     return makeCurrent(CurRtnsTypeID(), CurRtnsYear(), CurRtnsPeriod());
 }
 
+bool ReturnCreator::OpenYjReturn(int kind, int year, int period)
+{
+    if (kind != PreTaxType)
+        UpdateCopInfo(kind);
+    return InitYjReturns(kind, year, period);
+}
+
 bool ReturnCreator::makeCurrent(int type, int year, int period)
 {
+    if (year < kFirstReturnYear || year > kLastReturnYear)
+        throw UserError(QStringLiteral("申报年度 %1 不在 %2 到 %3 年之间，请选择正确的年度。")
+                            .arg(year).arg(kFirstReturnYear).arg(kLastReturnYear));
     const int orgId = GetOrgID();
     if (type == 1)
         period = 0;

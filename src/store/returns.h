@@ -10,6 +10,10 @@
 
 namespace sds {
 
+// The years a return may be made for.
+inline constexpr int kFirstReturnYear = 1990;
+inline constexpr int kLastReturnYear = 2100;
+
 class ReturnCreator {
 public:
     // The organisation's stored prepayment kind (1 quarterly, 2 monthly; 0 never set).
@@ -21,9 +25,14 @@ public:
 
     // Annual return of `year` / prepayment return (kind 1 quarterly, 2 monthly).
     // Return true when the return was created, false when it existed.
-    // A failure of the lookup or the insert throws DbError.
+    // A year outside kFirstReturnYear..kLastReturnYear throws UserError; a
+    // failure of the lookup or the insert throws DbError.
     bool InitHsqjReturns(int year);
     bool InitYjReturns(int kind, int year, int period);
+    // What OK of the start dialog does for a prepayment return: the kind
+    // stored as the organisation's (UpdateCopInfo) when it is not already,
+    // then InitYjReturns. Needs InitSdsNsrxx first.
+    bool OpenYjReturn(int kind, int year, int period);
     // The same for the type, year and period held in the session.
     bool InitHsqjRtnsThisPeriod();
     bool InitYjRtnsThisPeriod();

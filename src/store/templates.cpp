@@ -3,6 +3,7 @@
 #include "core/csv.h"
 #include "core/money.h"
 #include "host/home.h"
+#include "host/usererror.h"
 #include "store/connection.h"
 #include "store/dberror.h"
 #include "store/schema.h"
@@ -18,6 +19,24 @@ namespace sds {
 QString ShippedTemplatesDir()
 {
     return QDir(ProgramDir()).filePath(QStringLiteral("templates"));
+}
+
+const QStringList& RequiredTemplateTables()
+{
+    static const QStringList tables{QStringLiteral("tSdsItem"), QStringLiteral("tSdsItemEditValue")};
+    return tables;
+}
+
+void CheckTemplateDir(const QString& dir)
+{
+    const QDir d(dir);
+    if (!QFileInfo(dir).isDir())
+        throw UserError(QStringLiteral("模板文件夹 %1 不存在，请选择存放模板表的文件夹。").arg(dir));
+    for (const QString& table : RequiredTemplateTables()) {
+        if (!QFileInfo(d.filePath(table + QStringLiteral(".csv"))).isFile())
+            throw UserError(QStringLiteral("模板文件夹 %1 中没有模板表 %2（%2.csv），账套未建立；请选择完整的模板文件夹。")
+                                .arg(dir, table));
+    }
 }
 
 bool CsvFieldValue(const Column& column, const QString& text, QVariant& value, QString& error)

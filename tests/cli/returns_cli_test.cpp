@@ -80,6 +80,20 @@ TEST_F(ReturnsCli, APrepaymentReturnGetsOnlyItsOwnRows)
     EXPECT_EQ(RunCli(dir.path(), {"return", "open", "--org", org, "--type", "4", "--year", "2026"}).exitCode, 2);
 }
 
+TEST_F(ReturnsCli, YearsOutsideTheRangeAreRefusedAndThePrepaymentKindIsStored)
+{
+    for (const char* year : {"-5", "0", "1989", "2101"})
+        EXPECT_EQ(RunCli(dir.path(), {"return", "open", "--org", org, "--type", "1", "--year", year}).exitCode, 2) << year;
+    EXPECT_EQ(SqliteValue(db(), "select count(*) from tSdsReturns").toInt(), 0);
+    open({"--type", "1", "--year", "1990"});
+    open({"--type", "1", "--year", "2100"});
+    // as the start dialog does: the kind chosen becomes the organisation's
+    open({"--type", "3", "--year", "2026", "--period", "4"});
+    EXPECT_EQ(SqliteValue(db(), "select PreTaxTypeID from tSdsNsrxx").toInt(), 2);
+    open({"--type", "2", "--year", "2026", "--period", "2"});
+    EXPECT_EQ(SqliteValue(db(), "select PreTaxTypeID from tSdsNsrxx").toInt(), 1);
+}
+
 TEST_F(ReturnsCli, ANewOrganisationGetsItsTaxpayerRecord)
 {
     open({"--type", "1", "--year", "2023"}, {"SDS_NOW=2024-02-29T10:00:00"});

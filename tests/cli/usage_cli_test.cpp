@@ -2,6 +2,8 @@
 // purpose on stdout and exit 0; no command or an unknown one is a usage error.
 #include "testsupport.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,4 +41,15 @@ TEST(UsageCli, NoCommandOrAnUnknownOneIsAUsageError)
     const CliResult unknown = RunCli(home.path(), {"frobnicate"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains("sds-cli: unknown command: frobnicate"));
+}
+
+TEST(UsageCli, AnEmptyHomeIsRefusedAndNothingIsWrittenHere)
+{
+    QTemporaryDir cwd;
+    QProcess p;
+    p.setWorkingDirectory(cwd.path());
+    p.start(BinDir() + "/sds-cli", {"--home", "", "init"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }

@@ -46,7 +46,8 @@ TEST(Money, ParsesAndPrintsTheThreeForms)
 
 TEST(Money, RejectsWhatIsNotANumber)
 {
-    for (const char* bad : {"", " ", "abc", "12a", "1.2.3", "--5", "-", ".", "1e400", "922337203685478", "80,90", "1,2345", ",123", "1,234.5,6"})
+    for (const char* bad : {"", " ", "abc", "12a", "1.2.3", "--5", "-", ".", "1e400", "922337203685478", "80,90", "1,2345", ",123", "1,234.5,6",
+                            "10000000000000", "-10000000000000", "99999999999999.99", "9999999999999.99995", "1e13", "-1.5e13"})
         EXPECT_FALSE(Money::parse(QString::fromLatin1(bad)).has_value()) << bad;
 }
 
@@ -77,6 +78,15 @@ TEST(Money, DatabaseValuesReadBackWithoutDrift)
     EXPECT_EQ(Money::fromVariant(QVariant()), Money());
     EXPECT_EQ(Money::fromVariant(QVariant(qlonglong(42))), Money::fromInt(42));
     EXPECT_THROW(Money::fromVariant(QVariant(QStringLiteral("x"))), std::invalid_argument);
+    // Up to the limit of 13 whole digits, an amount comes back to the cent; one
+    // of at most 15 significant digits exactly. Digits beyond the 15th are not kept.
+    for (const char* t : {"9999999999999.99", "-9999999999999.99", "1234567890123.45", "999999999999.999", "5000000000000.01"}) {
+        const Money v = m(t);
+        EXPECT_EQ(v.toGeneral(), QString::fromLatin1(t)) << t;
+        EXPECT_EQ(Money::fromVariant(QVariant(v.toDouble())), v) << t;
+    }
+    EXPECT_EQ(m("1234567890123.4567").toGeneral(), QStringLiteral("1234567890123.46"));
+    EXPECT_EQ(Money::fromDouble(594539177.0800004).toGeneral(), QStringLiteral("594539177.08"));
     EXPECT_EQ(m("0.1") + m("0.2"), m("0.3"));
     EXPECT_EQ((m("12345.67") * 0.15).toGeneral(), QStringLiteral("1851.8505"));
 }

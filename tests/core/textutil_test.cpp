@@ -37,3 +37,21 @@ TEST(PlainName, RefusesPathsAndControlCharacters)
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "../x", "a\nb"})
         EXPECT_FALSE(sds::IsPlainName(QString::fromUtf8(bad))) << bad;
 }
+
+TEST(ItemCode, TheWholeTextIsTwoDigitsThenDashSeparatedDigitGroups)
+{
+    for (const char* ok : {"01", "03-202", "11-202-3001", "10-201-3", "99-201"})
+        EXPECT_TRUE(sds::IsItemCode(QString::fromUtf8(ok))) << ok;
+    for (const char* bad : {"", "1", "001", "03-", "-03", "03--202", "03-202\n", "03-202 ", " 03", "03-2a2",
+                            "03-202'", "０３"})
+        EXPECT_FALSE(sds::IsItemCode(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(OrgCode, PlainNamesOfAtMostTwentyCharacters)
+{
+    for (const char* ok : {"N1", "DEMO01", "a_b-c", "12345678901234567890"})
+        EXPECT_TRUE(sds::IsOrgCode(QString::fromUtf8(ok))) << ok;
+    for (const char* bad : {"", "123456789012345678901", "../x", "a/b", "a\nb", "X\n[TEST]\ndebug=1", "a b", "宁波",
+                            "a.b", "a=b"})
+        EXPECT_FALSE(sds::IsOrgCode(QString::fromUtf8(bad))) << bad;
+}

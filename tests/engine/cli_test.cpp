@@ -119,4 +119,11 @@ TEST_F(EngineCliTest, ItemOverAndPrepayment)
     EXPECT_EQ(money(QStringLiteral("select v2 from tSdsRtnsYJ where RtnsID = %1 and CRow = 16").arg(q1)), Money::fromInt(25000));
     EXPECT_EQ(money(QStringLiteral("select v2 from tSdsRtnsYJ where RtnsID = %1 and CRow = 17").arg(q1)), Money::fromInt(5000));
     EXPECT_EQ(money(QStringLiteral("select v1 from tSdsRtnsYJ where RtnsID = %1 and CRow = 16").arg(q1)), Money::fromInt(25000));
+    // Without --item the relief is the return's own prepayment item's, not that of no item.
+    const CliResult own = onReturn(QStringLiteral("yj calc"), q1, {});
+    EXPECT_EQ(own.exitCode, 0) << own.err.toStdString();
+    EXPECT_EQ(money(QStringLiteral("select v2 from tSdsRtnsYJ where RtnsID = %1 and CRow = 17").arg(q1)), Money::fromInt(5000));
+    // Item codes: the whole text, any number of digit groups.
+    for (const char* bad : {"03-202\n", "03-202 ", "3-202", "03-"})
+        EXPECT_EQ(onReturn(QStringLiteral("item over"), annual, {QStringLiteral("--item"), QString::fromLatin1(bad)}).exitCode, 2) << bad;
 }

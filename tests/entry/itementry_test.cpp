@@ -269,13 +269,20 @@ TEST_F(ItemEntryTest, AnEditIsRecordedAsItsCellAndWidensItsColumnByTheFormsForma
             EXPECT_TRUE(text.isEmpty());
     }
     EXPECT_EQ(e->editList().size(), 3);
-    // 1,234,567.50 needs 263 × 12 units, and the width is stored.
+    // 1,234,567.50 needs 263 × 12 units.
     e->sheet().SetColWidth(3, 3, 1000, false);
     e->sheet().SetSelection(3, 3, 3, 3);
     QString big = QStringLiteral("1234567.5");
     e->EndEdit(big);
     EXPECT_EQ(e->sheet().ColWidth(3), 3156);
-    EXPECT_TRUE(value(QStringLiteral("select ColWidth from tSdsItemGrid where ItemCode = '03-202'")).toString().contains(QLatin1String("3156")));
+    // 1,234,567,890.50 needs 263 × 16, wider than the stored 3840: stored with the save, not before.
+    QString bigger = QStringLiteral("1234567890.5");
+    e->EndEdit(bigger);
+    EXPECT_EQ(e->sheet().ColWidth(3), 4208);
+    const QString widths = QStringLiteral("select ColWidth from tSdsItemGrid where ItemCode = '03-202'");
+    EXPECT_FALSE(value(widths).toString().contains(QLatin1String("4208")));
+    ASSERT_TRUE(e->SaveClick());
+    EXPECT_TRUE(value(widths).toString().contains(QLatin1String("4208")));
 
     // The prepayment form counts "#,###.##": 1,234,567.5 is 11 characters.
     useReturn(EntrySeed::get().quarter);

@@ -135,6 +135,7 @@ TEST_F(SheetCli, ItemSaveRefusesAndSavesNothing)
     const Case cases[] = {
         {{"3:3=500", "3:4=abc"}, "你输入的不是数字，或者输入数字太大！"},
         {{"3:3=922337203685478"}, "你输入的不是数字，或者输入数字太大！"},
+        {{"3:3=99999999999999.99"}, "你输入的不是数字，或者输入数字太大！"},
         {{"3:3=500", "3:5=1"}, "该单元格已锁定，不能修改！"},
     };
     for (const Case& c : cases) {
@@ -145,6 +146,37 @@ TEST_F(SheetCli, ItemSaveRefusesAndSavesNothing)
     EXPECT_EQ(SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
     EXPECT_EQ(SqliteValue(db(), QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-101'").arg(annual)).toInt(), 0);
     EXPECT_EQ(run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3-3=1"}).exitCode, 2);
+}
+
+TEST_F(SheetCli, AnAmountOfThirteenWholeDigitsComesBackToTheCent)
+{
+    ASSERT_EQ(run({"item", "save", "--org", org, "--return", annual, "--item", "03-101", "3:3=9999999999999.99", "3:4=0.01"}).exitCode, 0);
+    const CliResult r = show(annual, "03-101");
+    EXPECT_EQ(cell(r, 3, 3), "9,999,999,999,999.99");
+    EXPECT_EQ(cell(r, 3, 5), "9,999,999,999,999.98"); // MAX(C3-D3,0)
+    const CliResult q = run({"query", "--org", org,
+                             QStringLiteral("select CValue from tSdsReturnsItemEditValue where RtnsID = %1 and ItemCode = '03-101' "
+                                            "and CRow = 3 and CCol = 3").arg(annual)});
+    EXPECT_EQ(q.rows().value(1).value(0), "9999999999999.99");
+}
+
+TEST_F(SheetCli, AnItemOfAnotherReturnTypeIsRefused)
+{
+    const QString q1 = open({"--type", "2", "--year", "2023", "--period", "1"});
+    const auto before = SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4");
+    const auto beforeYj = SqliteRows(db(), "select * from tSdsRtnsYJ order by 1, 2");
+    struct Case {
+        QString rtns, item, entry;
+    };
+    for (const Case& c : {Case{annual, "99-101", "2:2=5"}, Case{q1, "03-101", "3:3=5"}}) {
+        const QString& item = c.item;
+        const CliResult r = run({"item", "save", "--org", org, "--return", c.rtns, "--item", item, c.entry});
+        EXPECT_EQ(r.exitCode, 1) << item.toStdString();
+        EXPECT_TRUE(r.err.contains(item)) << r.err.toStdString();
+    }
+    EXPECT_EQ(SqliteRows(db(), "select * from tSdsReturnsItemEditValue order by 1, 2, 3, 4"), before);
+    EXPECT_EQ(SqliteRows(db(), "select * from tSdsRtnsYJ order by 1, 2"), beforeYj);
+    EXPECT_EQ(SqliteValue(db(), "select count(*) from tSdsReturns where LastItemCode is not null").toInt(), 0);
 }
 
 TEST_F(SheetCli, PrepaymentItemSave)

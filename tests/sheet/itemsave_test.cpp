@@ -168,8 +168,6 @@ TEST_F(ItemSave, EditsAreRecordedOnceAndWidenTheirColumn)
     // 1234567.5 shows as "1,234,567.50": 12 characters of 263 units.
     EXPECT_TRUE(RecordItemEdit(wb, kItem, 3, 3, QStringLiteral("1234567.5"), edits, QString::fromLatin1(kWidenFormatAnnual)));
     EXPECT_EQ(wb.ColWidth(3), 3156);
-    EXPECT_EQ(SqliteValue(db, QStringLiteral("select ColWidth from tSdsItemGrid where ItemCode = '03-101'")).toString(),
-              "9000,1500,3156,4200,4200,4200");
     // The prepayment form counts "1,234,567.5": 11 characters.
     wb.SetColWidth(4, 4, 100, false);
     EXPECT_TRUE(RecordItemEdit(wb, kItem, 3, 4, QStringLiteral("1234567.5"), edits, QString::fromLatin1(kWidenFormatPrepayment)));
@@ -188,6 +186,64 @@ TEST_F(ItemSave, EditsAreRecordedOnceAndWidenTheirColumn)
     EXPECT_TRUE(edits.contains(QStringLiteral("4:6")));
 }
 
+TEST_F(ItemSave, WidenedColumnsAreStoredOnlyWithASaveThatLands)
+{
+    const QString stored = QStringLiteral("select ColWidth from tSdsItemGrid where ItemCode = '03-101'");
+    const QString before = QStringLiteral("9000,1500,4200,4200,4200,4200");
+    Workbook wb;
+    // 12345678901.5 shows as "12,345,678,901.50": 17 characters of 263 units.
+    ASSERT_EQ(edit(wb, {"3:3=12345678901.5"}), QString());
+    EXPECT_EQ(wb.ColWidth(3), 4471);
+    EXPECT_EQ(SqliteValue(db, stored).toString(), before); // an edit alone stores nothing
+    // A refused entry after it: nothing is saved, no width either.
+    EXPECT_FALSE(edit(wb, {"3:3=12345678901.5", "3:5=1"}).isEmpty());
+    EXPECT_EQ(SqliteValue(db, stored).toString(), before);
+    // A save that is undone keeps the old widths.
+    SqliteExec(db, QStringLiteral("create trigger refuse before update of CValue on tSdsReturnsItemEditValue "
+                                  "begin select raise(abort, 'refused'); end"));
+    EXPECT_FALSE(SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual).saved);
+    EXPECT_EQ(SqliteValue(db, stored).toString(), before);
+    // The save that lands stores the widened column with the cells.
+    SqliteExec(db, QStringLiteral("drop trigger refuse"));
+    EXPECT_TRUE(bool(SaveItem(wb, kForm, kItem, edits, ItemSaveKind::Annual)));
+    EXPECT_EQ(SqliteValue(db, stored).toString(), QStringLiteral("9000,1500,4471,4200,4200,4200"));
+}
+
+TEST_F(ItemSave, AnItemTheReturnDoesNotHaveIsRefusedAndNothingChanges)
+{
+    ReturnCreator rc;
+    rc.InitSdsNsrxx();
+    rc.InitYjReturns(1, 2023, 1);
+    const int q1 = CurRtnsID();
+    struct Case {
+        const char* name;
+        int rtns;
+        QString item;
+        QString form;
+        ItemSaveKind kind;
+    };
+    const Case cases[] = {
+        {"a prepayment item on the annual return", rtns, QStringLiteral("99-101"), QStringLiteral("99"), ItemSaveKind::Prepayment},
+        {"an annual item on the prepayment return", q1, kItem, kForm, ItemSaveKind::Annual},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSessText(QString::fromLatin1(sv::RtnsID), QString::number(c.rtns));
+        SetSessText(QString::fromLatin1(sv::RtnsTypeID), c.rtns == q1 ? QStringLiteral("2") : QStringLiteral("1"));
+        Workbook wb;
+        LoadItemGrid(wb, c.item);
+        wb.SetEnableProtection(false);
+        edits = QStringList{QStringLiteral("3:2")};
+        wb.SetNumberRC(3, 2, 5);
+        const QString before = snapshot();
+        const ItemSaveResult r = SaveItem(wb, c.form, c.item, edits, c.kind);
+        EXPECT_FALSE(r.saved);
+        EXPECT_TRUE(r.message.contains(c.item)) << r.message.toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(SqliteValue(db, QStringLiteral("select count(*) from tSdsReturns where LastItemCode is not null")).toInt(), 0);
+    }
+}
+
 TEST_F(ItemSave, RefusedEntriesGiveTheirMessage)
 {
     struct Case {
@@ -198,6 +254,8 @@ TEST_F(ItemSave, RefusedEntriesGiveTheirMessage)
     const Case cases[] = {
         {"3:3=abc", number},
         {"3:3=922337203685478", number},
+        {"3:3=10000000000000", number},                         // beyond what the store keeps to the cent
+        {"3:3=-10000000000000", number},
         {"3:3==C4+1", number},                                  // a formula is no amount
         {"3:5=1", QString::fromUtf16(kLockedCellMessage)},      // read-only
         {"1:3=1", QString::fromUtf16(kLockedCellMessage)},      // heading

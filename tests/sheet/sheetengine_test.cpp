@@ -55,8 +55,8 @@ TEST_F(SheetEngine, ACellsOwnRulesFollowTheNumberRule)
                         "('03-101', 3, 3, 1, 'C3>=0', '不能小于0'), ('03-102', 3, 3, 1, 'C3>=5', '别的项目')"));
     Workbook wb;
     LoadItemGrid(wb, kItem);
-    EXPECT_EQ(wb.ValidationRulesRC(3, 3), QStringList({"C3<922337203685478", "C3>=0", "C3<=100"}));
-    EXPECT_EQ(wb.ValidationRulesRC(3, 4), QStringList({"D3<922337203685478"}));
+    EXPECT_EQ(wb.ValidationRulesRC(3, 3), QStringList({"IF(C3<10000000000000,C3>-10000000000000,0)", "C3>=0", "C3<=100"}));
+    EXPECT_EQ(wb.ValidationRulesRC(3, 4), QStringList({"IF(D3<10000000000000,D3>-10000000000000,0)"}));
     EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("-1")), QStringLiteral("不能小于0"));
     EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("100.01")), QStringLiteral("不能大于100"));
     EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("x")), QString::fromUtf16(kNumberRuleMessage));
@@ -64,7 +64,7 @@ TEST_F(SheetEngine, ACellsOwnRulesFollowTheNumberRule)
     exec(QStringLiteral("drop table tSdsItemValidRule"));
     Workbook older;
     LoadItemGrid(older, kItem);
-    EXPECT_EQ(older.ValidationRulesRC(3, 3), QStringList({"C3<922337203685478"}));
+    EXPECT_EQ(older.ValidationRulesRC(3, 3), QStringList({"IF(C3<10000000000000,C3>-10000000000000,0)"}));
 }
 
 TEST_F(SheetEngine, LaysOutTheItemGrid)
@@ -110,7 +110,7 @@ TEST_F(SheetEngine, FillsLabelsValuesFormulasAndFormats)
     EXPECT_EQ(wb.TextRC(4, 3), "0.00");         // nothing stored
     EXPECT_EQ(wb.TextRC(7, 3), "1,234,567.50"); // SUM(C3:C6)
     EXPECT_EQ(wb.NumberFormat(), kAmountFormat);
-    EXPECT_EQ(wb.ValidationRuleRC(3, 3), "C3<922337203685478");
+    EXPECT_EQ(wb.ValidationRuleRC(3, 3), "IF(C3<10000000000000,C3>-10000000000000,0)");
     EXPECT_EQ(wb.ValidationRuleRC(3, 1), QString());
 
     // Protection, fills, bold, alignment.
@@ -137,7 +137,10 @@ TEST_F(SheetEngine, FillsLabelsValuesFormulasAndFormats)
     const QString refusal = QString::fromUtf16(kNumberRuleMessage);
     EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("abc")), refusal);
     EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("922337203685478")), refusal);
-    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("922337203685477.5")), QString());
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("10000000000000")), refusal);
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("-10000000000000")), refusal);
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("9999999999999.99")), QString());
+    EXPECT_EQ(wb.EntryRefusal(3, 3, QStringLiteral("-9999999999999.99")), QString());
     EXPECT_EQ(wb.EntryRefusal(3, 5, QStringLiteral("1")), QString::fromUtf16(kLockedCellMessage));
 }
 

@@ -380,6 +380,37 @@ TEST_F(DialectSqlite, UntranslatableStatementsFailNamingTheConstructAndRunNothin
     EXPECT_EQ(RawRows(*c_, QStringLiteral("select RtnsID, MItemCode, MAmount from tSdsRtnsMItem order by RtnsID, MItemCode")), before);
 }
 
+TEST(DialectBounds, DeepOrLongStatementsFailWithADialectErrorAndNothingCrashes)
+{
+    auto repeat = [](const QString& part, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += part;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QString statement;
+    };
+    const Case cases[] = {
+        {"10,000 nested brackets", "select " + repeat("(", 10000) + "1" + repeat(")", 10000)},
+        {"8,000 terms joined by +", "select 1" + repeat(" + 1", 8000)},
+        {"8,000 terms joined by &", "select 'a'" + repeat(" & 'a'", 8000)},
+        {"8,000 conditions joined by and", "select 1 from tSdsRtnsZB where 1 = 1" + repeat(" and 1 = 1", 8000)},
+        {"5,000 signs", "select " + repeat("-", 5000) + "1"},
+        {"5,000 nots", "select 1 from tSdsRtnsZB where " + repeat("not ", 5000) + "1 = 1"},
+        {"3,000 nested subqueries", "select " + repeat("(select ", 3000) + "1" + repeat(")", 3000)},
+        {"200 brackets around chains of 200 terms", "select " + repeat("(1" + repeat(" + 1", 200) + " + ", 200) + "1" + repeat(")", 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Engine e : {Engine::SQLite, Engine::PostgreSQL})
+            EXPECT_THROW(TranslateStatement(c.statement, e), DialectError);
+    }
+    // What stored rules need stays well inside the bounds.
+    EXPECT_NO_THROW(TranslateStatement("select " + repeat("(", 40) + "1" + repeat(" + 1", 100) + repeat(")", 40), Engine::SQLite));
+}
+
 TEST(DialectText, WhatPostgreSqlGets)
 {
     // clang-format off

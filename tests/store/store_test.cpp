@@ -249,17 +249,19 @@ TEST(Templates, ABrokenFileNamesFileAndLineAndLoadsNothing)
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
-        // a good file beside the broken one: it must not be kept either
-        QFile good(QDir(dir.path()).filePath("tSdsMiddleItem.csv"));
-        ASSERT_TRUE(good.open(QIODevice::WriteOnly));
-        good.write("MItemCode\n101\n");
-        good.close();
+        // good files beside the broken one: they must not be kept either
+        for (const auto& [name, content] : {std::pair{"tSdsMiddleItem.csv", "MItemCode\n101\n"}, std::pair{"tSdsItem.csv", "ItemCode\n01\n"},
+                                            std::pair{"tSdsItemEditValue.csv", "ItemCode,CRow,CCol\n01,1,1\n"}}) {
+            QFile good(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+            good.write(content);
+        }
         QFile bad(QDir(dir.path()).filePath(QString::fromLatin1(c.file)));
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
         bad.write(c.content);
         bad.close();
         try {
-            home.addOrg(QStringLiteral("X%1").arg(qHash(QString::fromUtf8(c.content))), QStringLiteral("坏模板"), dir.path());
+            home.addOrg(QStringLiteral("X%1").arg(&c - cases), QStringLiteral("坏模板"), dir.path());
             ADD_FAILURE() << "loaded " << c.content;
         } catch (const DbError& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.expected))) << e.message().toStdString();

@@ -297,8 +297,13 @@ TEST_F(Shipped, PermitItemsAndMiddleItems)
                           "505", "507", "601", "602", "603", "604", "801", "802", "901", "902", "903", "904", "905", "906",
                           "1001", "1101", "1102"})
         EXPECT_EQ(count(QStringLiteral("select count(*) from tSdsMiddleItem where MItemCode='%1'").arg(m)), 1) << m;
-    EXPECT_GT(count("select count(*) from tSdsNation"), 100);
+    // Every country and region of the standard, each code once, each name once.
+    EXPECT_EQ(count("select count(*) from tSdsNation"), 249);
     EXPECT_EQ(count("select count(*) from (select NationCode from tSdsNation group by NationCode having count(*)>1)"), 0);
+    EXPECT_EQ(count("select count(*) from (select NationName from tSdsNation group by NationName having count(*)>1)"), 0);
+    EXPECT_EQ(count("select count(*) from tSdsNation where length(NationCode) <> 3"), 0);
+    for (const char* n : {"004,阿富汗", "344,中国香港", "446,中国澳门", "158,中国台湾", "072,博茨瓦纳", "116,柬埔寨", "716,津巴布韦"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from tSdsNation where NationCode || ',' || NationName = '%1'").arg(QString::fromUtf8(n))), 1) << n;
 }
 
 TEST_F(Shipped, RulesAreWellFormed)

@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include "core/money.h"
+#include "core/textutil.h"
 #include "engine/actions.h"
 #include "engine/builtincalc.h"
 #include "engine/cellrules.h"
@@ -13,7 +14,6 @@
 #include "store/query.h"
 #include "store/queryhelpers.h"
 
-#include <QRegularExpression>
 
 namespace sds::cli {
 
@@ -23,8 +23,7 @@ namespace {
 // "11-202-3001"): anything else is refused before it reaches a statement.
 QString checkedItemCode(const QString& code)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9]{2}(-[0-9]{3}(-[0-9]{4})?)?$"));
-    if (!form.match(code).hasMatch())
+    if (!IsItemCode(code))
         throw UsageError(("--item needs an item or table code such as 03-202 or 01, not \"" + code + "\"").toStdString());
     return code;
 }
@@ -119,9 +118,9 @@ int cmdYjCalc(Args& a, QTextStream& out)
     UseReturn(r.org, r.rtns);
     if (CurRtnsTypeID() != 2 && CurRtnsTypeID() != 3)
         throw Failure(QStringLiteral("return %1 is not a prepayment return").arg(r.rtns));
-    if (item)
-        SetSessText(QString::fromLatin1(sv::ItemCode), *item);
     DmLease dm = DmLease::org();
+    // Without --item, the relief is the return's own prepayment item's.
+    SetSessText(QString::fromLatin1(sv::ItemCode), item ? *item : PrepaymentItemCode(*dm));
     Transaction tx(dm->ADOConnectionEq());
     const bool cumulative = CalcYjCumulative(*dm);
     const bool thisPeriod = CalcYjThisPeriod(*dm);

@@ -3,7 +3,9 @@
 
 #include "host/pool.h"
 #include "host/sessvar.h"
+#include "schedules/sheetschedule.h"
 #include "sheet/itemedit.h"
+#include "sheet/itemform.h"
 #include "sheet/itemsave.h"
 #include "sheet/sheetengine.h"
 #include "workbook/workbook.h"
@@ -31,22 +33,14 @@ CellRef loadItem(Workbook& wb, int org, const QString& item)
     }
     SetSessText(QString::fromLatin1(sv::ItemCode), item);
     try {
-        // The loss carry-forward and investment-loss schedules load without the
-        // show/hide step: their rows do not follow item switches.
-        const bool showRows = !item.startsWith(QLatin1String("04-")) && !item.startsWith(QLatin1String("11-202"));
-        return LoadItemGrid(wb, item, showRows);
+        // The schedules filled in a sheet load as their forms do (the years,
+        // this year's figures); other items as the item-entry forms load them.
+        if (const auto schedule = SheetScheduleOf(item))
+            return LoadScheduleSheet(wb, *schedule, item);
+        return LoadItemGrid(wb, item, ShowsItemRows(item));
     } catch (const SheetError& e) {
         throw Failure(QStringLiteral("the sheet of item %1: %2").arg(item, e.message()));
     }
-}
-
-// The code of the form that lists the item: the navigator opens a form with
-// an item of two parts ("03-202", "10-201"), and the form's code is that
-// item's code before its "-", the table; sub-items ("10-201-3001") are listed
-// by the form of their parent.
-QString listingFormCode(const QString& item)
-{
-    return FormItemCode(item.section(QLatin1Char('-'), 0, 1));
 }
 
 int cmdSheetShow(Args& a, QTextStream& out)
@@ -84,6 +78,10 @@ int cmdItemSave(Args& a, QTextStream&)
     }
     UseReturn(org, rtns);
     const bool prepayment = CurRtnsTypeID() != 1;
+    const auto schedule = prepayment ? std::nullopt : SheetScheduleOf(item);
+    // The loss carry-forward's form writes the years when it is shown.
+    if (schedule == SheetSchedule::LossCarryForward && !WriteLossYears())
+        throw Failure(QStringLiteral("item %1 was not saved: the years of schedule 4 could not be written").arg(item));
     Workbook wb;
     loadItem(wb, org, item);
     QStringList edits;
@@ -92,7 +90,13 @@ int cmdItemSave(Args& a, QTextStream&)
                          QString::fromLatin1(prepayment ? kWidenFormatPrepayment : kWidenFormatAnnual));
     if (!refusal.isEmpty())
         throw Failure(refusal);
-    const ItemSaveResult r = SaveItem(wb, listingFormCode(item), item, edits,
+    if (schedule) {
+        const ScheduleSaveResult r = SaveSchedule(wb, *schedule, item, edits);
+        if (!r)
+            throw Failure(r.message);
+        return 0;
+    }
+    const ItemSaveResult r = SaveItem(wb, ListingFormCode(item), item, edits,
                                       prepayment ? ItemSaveKind::Prepayment : ItemSaveKind::Annual);
     if (!r.saved)
         throw Failure(QStringLiteral("item %1 was not saved: %2").arg(item, r.message));

@@ -40,19 +40,25 @@ int cmdInit(Args& a, QTextStream& out)
     PrintRow(out, {HomeDir()});
     if (!demo)
         return 0;
-    QVector<OrgInfo> existing = ListOrganisations();
+    const QVector<OrgInfo> existing = ListOrganisations();
     for (const DemoOrg& d : kDemoOrgs) {
         const QString code = QString::fromUtf8(d.code);
-        if (std::any_of(existing.begin(), existing.end(), [&](const OrgInfo& o) { return o.code == code; }))
-            continue;
-        OrgInfo org;
-        org.code = code;
-        org.name = QString::fromUtf8(d.name);
-        org.taxNo = QString::fromUtf8(d.taxNo);
-        org.isDSH = QString::fromUtf8(d.isDSH);
-        org.cityCode = QStringLiteral("0574");
-        const int id = AddOrganisation(org);
-        if (d.ledger) {
+        // A demo organisation that a killed run left without its ledger gets
+        // the ledger now; one that has it stays as it is.
+        const auto found = std::find_if(existing.begin(), existing.end(), [&](const OrgInfo& o) { return o.code == code; });
+        int id = 0;
+        if (found != existing.end()) {
+            id = found->id;
+        } else {
+            OrgInfo org;
+            org.code = code;
+            org.name = QString::fromUtf8(d.name);
+            org.taxNo = QString::fromUtf8(d.taxNo);
+            org.isDSH = QString::fromUtf8(d.isDSH);
+            org.cityCode = QStringLiteral("0574");
+            id = AddOrganisation(org);
+        }
+        if (d.ledger && !HasLedger(id)) {
             const QString dir = QDir(ProgramDir()).filePath(QStringLiteral("demo/") + QString::fromUtf8(d.ledger));
             const LedgerImportResult r = ImportLedger(id, dir);
             if (!r.ok)
@@ -72,8 +78,6 @@ int cmdOrgAdd(Args& a, QTextStream& out)
     org.isDSH = a.flag(QStringLiteral("--ledger")) ? QStringLiteral("1") : QStringLiteral("0");
     const QString templates = a.option(QStringLiteral("--templates")).value_or(QString());
     a.finish();
-    if (!templates.isEmpty() && !QFileInfo(templates).isDir())
-        throw Failure(QStringLiteral("no template folder %1").arg(templates));
     const int id = AddOrganisation(org, templates);
     out << id << '\n';
     return 0;
@@ -111,6 +115,8 @@ int cmdReturnOpen(Args& a, QTextStream& out)
     a.finish();
     if (type < 1 || type > 3)
         throw UsageError("--type is 1 (annual), 2 (quarterly) or 3 (monthly)");
+    if (year < kFirstReturnYear || year > kLastReturnYear)
+        throw UsageError(QStringLiteral("--year must be %1 to %2").arg(kFirstReturnYear).arg(kLastReturnYear).toStdString());
     if (type != 1) {
         const int max = type == 2 ? 4 : 12;
         if (!period || *period < 1 || *period > max)
@@ -122,7 +128,7 @@ int cmdReturnOpen(Args& a, QTextStream& out)
     if (type == 1)
         creator.InitHsqjReturns(year);
     else
-        creator.InitYjReturns(type - 1, year, *period);
+        creator.OpenYjReturn(type - 1, year, *period);
     out << SessText(QString::fromLatin1(sv::RtnsID)) << '\n';
     return 0;
 }

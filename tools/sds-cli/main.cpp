@@ -1,6 +1,7 @@
 // sds-cli [--home DIR] COMMAND …
 #include "cli.h"
 
+#include "core/money.h"
 #include "host/debuglog.h"
 #include "host/home.h"
 #include "host/pool.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMap>
+#include <cmath>
 #include <cstdio>
 
 namespace sds::cli {
@@ -124,8 +126,14 @@ QString FieldText(const QVariant& v)
 {
     if (v.isNull())
         return QString();
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest); // 900000, not 9e+05
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        // Amounts and computed decimals to four places, trailing zeros trimmed
+        // (594539177.08, not the 594539177.0800004 a sum of doubles gives).
+        const double d = v.toDouble();
+        if (std::isfinite(d) && std::fabs(d) < 9e14)
+            return sds::Money::fromDouble(d).toGeneral();
+        return QString::number(d, 'f', QLocale::FloatingPointShortest); // 900000, not 9e+05
+    }
     return v.toString();
 }
 
@@ -185,7 +193,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     auto error = [](const QString& m) { fprintf(stderr, "sds-cli: %s\n", m.toUtf8().constData()); };
     while (!args.isEmpty() && args.first() == QLatin1String("--home")) {
-        if (args.size() < 2) {
+        if (args.size() < 2 || args[1].trimmed().isEmpty()) {
             error(QStringLiteral("--home needs a folder"));
             return 2;
         }

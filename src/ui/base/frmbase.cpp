@@ -9,7 +9,10 @@
 #include "host/hostlib.h"
 #include "host/sessvar.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -22,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace sds {
 
@@ -127,11 +131,18 @@ void TfrmBase::SortMarkingChanged(QObject* sender)
 
 void TfrmBase::FormKeyPress(QObject* sender, QChar& key)
 {
-    if (handlesEnterItself(QApplication::focusWidget(), this))
+    QWidget* focus = QApplication::focusWidget();
+    if (handlesEnterItself(focus, this))
         return;
     if (key == QChar(13)) {
         key = QChar(0);
-        moveFocusToNext();
+        // Enter on a button presses it; on a field (check boxes and radio
+        // buttons included) it moves to the next one.
+        auto* button = qobject_cast<QAbstractButton*>(focus);
+        if (button && button->isEnabled() && !qobject_cast<QCheckBox*>(button) && !qobject_cast<QRadioButton*>(button))
+            button->click();
+        else
+            moveFocusToNext();
     }
 }
 
@@ -428,6 +439,10 @@ bool TfrmBase::eventFilter(QObject* watched, QEvent* e)
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->property("sdsDragHandle").toBool() && ownsWidget(w) &&
             (m->button() == Qt::LeftButton || m->button() == Qt::MiddleButton)) {
+            // The window manager moves the window where it can; without one
+            // (a bare X server) the form follows the mouse itself.
+            if (QWindow* handle = window()->windowHandle(); handle && handle->startSystemMove())
+                break;
             dragHandleActive_ = w;
             dragOffset_ = m->globalPosition().toPoint() - window()->pos();
         }

@@ -13,6 +13,7 @@
 #include "host/uapp.h"
 #include "ui/entry/entryforms.h"
 #include "ui/start/frmsdsstart.h"
+#include "ui/schedules/launch.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -97,4 +98,31 @@ SDS_EXPORT QWidget* ShowSdsReliefForm(QApplication* AOwner, TFormFreeCallBack Fr
 SDS_EXPORT QWidget* ShowSdsYjDataForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
 {
     return launchChildForm<TfrmSdsYJData>(AOwner, FrmFreeCallBack);
+}
+
+// The schedules (loss carry-forward, depreciation, overseas income,
+// investments): child windows; a failure is logged and shown, and nothing
+// is returned.
+SDS_EXPORT QWidget* ShowSdsPatchupLossForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::PatchupLoss, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsDepreciationForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::Depreciation, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsOverseasGainsForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::OverseasGains, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsInvestmentForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    return LaunchSchedule(ScheduleForm::Investment, FrmFreeCallBack);
 }

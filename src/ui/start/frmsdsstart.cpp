@@ -14,6 +14,7 @@
 #include "host/sessvar.h"
 #include "host/settings.h"
 #include "host/svchub.h"
+#include "host/usererror.h"
 #include "ui/base/formhelpers.h"
 #include "store/query.h"
 #include "store/queryhelpers.h"
@@ -240,6 +241,7 @@ bool TfrmSdsStart::FillOrgList(bool preselect)
                       : (message = QStringLiteral("通信服务不可用"), -1);
     if (n < 0) {
         wait.restore();
+        enableOk();
         MsgWarning(QStringLiteral("提示"), QStringLiteral("取得账套出错:") + message);
         return false;
     }
@@ -263,6 +265,7 @@ bool TfrmSdsStart::FillOrgList(bool preselect)
     }
     cbbOrgCode->setCurrentIndex(select);
     filling_ = false;
+    enableOk();
     return true;
 }
 
@@ -291,8 +294,15 @@ void TfrmSdsStart::OrgChanged()
         }
         Creator.InitSdsNsrxx();
     } catch (const std::exception& e) {
-        MsgNotice(QString::fromStdString(e.what()));
+        MsgNotice(UserMessage(e, QStringLiteral("账套 %1 的资料未能读取，请检查该账套的数据库后重新选择。").arg(cbbOrgCode->currentText()),
+                              QStringLiteral("start dialog, organisation changed")));
     }
+}
+
+void TfrmSdsStart::enableOk()
+{
+    // Without an organisation, in the list or in the session, there is nothing to open.
+    rzbtbtnOk->setEnabled(cbbOrgCode->count() > 0 || GetOrgID() > 0);
 }
 
 int TfrmSdsStart::storedKindIndex() const
@@ -392,10 +402,7 @@ void TfrmSdsStart::OkClick()
             if (notify)
                 NotifyNavRefresh(1);
         } else {
-            const int kind = cbbPreTaxType->currentData().toInt();
-            if (kind != Creator.PreTaxType)
-                Creator.UpdateCopInfo(kind);
-            Creator.InitYjReturns(kind, year, cbbPeriod->currentData().toInt());
+            Creator.OpenYjReturn(cbbPreTaxType->currentData().toInt(), year, cbbPeriod->currentData().toInt());
             if (IsLedgerOrg()) {
                 const int months = CurRtnsPeriod() * (CurRtnsTypeID() == 2 ? 3 : 1);
                 offerLedgerImport(CurRtnsYear(), months);
@@ -406,7 +413,8 @@ void TfrmSdsStart::OkClick()
         wait.restore();
         if (!isVisible())
             show();
-        MsgNotice(QString::fromStdString(e.what()));
+        MsgNotice(UserMessage(e, QStringLiteral("申报表未能打开，已有数据未作改动；请稍后重试，如仍不成功，请打开调试日志查看原因。"),
+                              QStringLiteral("start dialog, OK")));
         return;
     }
     wait.restore();
@@ -433,7 +441,9 @@ void TfrmSdsStart::NewOrgClick()
                 if (FillOrgList(true))
                     OrgChanged();
             } catch (const std::exception& e) {
-                MsgWarning(QStringLiteral("提示"), QStringLiteral("取得账套列表失败！") + QString::fromStdString(e.what()));
+                MsgWarning(QStringLiteral("提示"),
+                           QStringLiteral("取得账套列表失败！") +
+                               UserMessage(e, QStringLiteral("请关闭本窗口后重新打开。"), QStringLiteral("start dialog, organisation list")));
             }
         }
     }

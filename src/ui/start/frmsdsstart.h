@@ -71,6 +71,8 @@ protected:
 
 private:
     void loadPictures();
+    // OK only while there is an organisation to open.
+    void enableOk();
     // The list index of the stored prepayment kind; -1 when there is none.
     int storedKindIndex() const;
     // Opens the ledger import when the ledger lacks months; true when it was offered.

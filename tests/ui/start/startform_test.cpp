@@ -330,8 +330,37 @@ TEST_F(StartForm, ErrorWhileMakingTheReturnKeepsTheDialogOpen)
     EXPECT_NE(form.result(), QDialog::Accepted);
     EXPECT_TRUE(form.isVisible());
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("16\t提示\t"))) << messages()[0].toStdString();
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("16\t提示\t申报表未能打开"))) << messages()[0].toStdString();
+    EXPECT_FALSE(messages()[0].contains(QStringLiteral("tSdsReturns"))) << "the technical text goes to the debug log";
     EXPECT_TRUE(host_.commands.isEmpty());
+}
+
+TEST_F(StartForm, OkIsDisabledWithoutAnOrganisationAndEnterPressesAFocusedButton)
+{
+    {
+        // A home with no organisation, and none in the session.
+        TempHome empty;
+        getSessVar().SetOrgID(0);
+        TfrmSdsStart form;
+        form.show();
+        EXPECT_FALSE(form.rzbtbtnOk->isEnabled());
+    }
+    TfrmSdsStart form;
+    form.show();
+    ASSERT_TRUE(form.rzbtbtnOk->isEnabled());
+    // Enter on a field moves on; on a focused button it presses the button.
+    form.rzbtbtnCancel->setFocus();
+    QApplication::setActiveWindow(&form);
+    QTest::keyClick(form.rzbtbtnCancel, Qt::Key_Return);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_FALSE(form.isVisible());
+    TfrmSdsStart again;
+    again.show();
+    QApplication::setActiveWindow(&again);
+    again.rzbtbtnOk->setFocus();
+    QTest::keyClick(again.rzbtbtnOk, Qt::Key_Return);
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(host_.commands.size(), 1);
 }
 
 TEST_F(StartForm, OrganisationListUnavailableWarnsAndOkUsesTheSessionsOrganisation)
