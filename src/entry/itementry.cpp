@@ -126,6 +126,7 @@ QString ItemEntryForm::widenFormat() const
 void ItemEntryForm::Show()
 {
     FAccDC = 0;
+    const QString requested = SessText(QString::fromLatin1(sv::ItemCode)).trimmed();
     if (form_ == EntryForm::YjData) {
         FFormItemCode = CurRtnsTypeID() == 2 ? QStringLiteral("99") : QStringLiteral("98");
     } else {
@@ -137,6 +138,27 @@ void ItemEntryForm::Show()
         DebugLog(QStringLiteral("EditItemCode=") + FCurListItemCode);
     BusyGuard busy(*this);
     loadItem(FCurListItemCode);
+    selectSessionCell(requested);
+}
+
+void ItemEntryForm::selectSessionCell(const QString& requestedItem)
+{
+    const QString cell = SessText(QString::fromLatin1(kItemCellVar)).trimmed();
+    if (cell.isEmpty() || !sheetLoaded_ || requestedItem.isEmpty() ||
+        requestedItem.compare(FCurListItemCode, Qt::CaseInsensitive) != 0)
+        return;
+    const QStringList parts = cell.split(QLatin1Char(':'));
+    bool rowOk = false, colOk = false;
+    const int row = parts.size() == 2 ? parts[0].trimmed().toInt(&rowOk) : 0;
+    const int col = parts.size() == 2 ? parts[1].trimmed().toInt(&colOk) : 0;
+    if (!rowOk || !colOk || row < 2 || col < 2 || row > sheet_.MaxRow() || col > sheet_.MaxCol() ||
+        sheet_.RowHidden(row) || sheet_.ColHidden(col)) {
+        DebugLog(QStringLiteral("cell %1 of %2 not selected: not a shown cell of the sheet").arg(cell, FCurListItemCode));
+        return;
+    }
+    if (row == sheet_.SelStartRow() && col == sheet_.SelStartCol())
+        return;
+    SelectCell(row, col);
 }
 
 void ItemEntryForm::InitItemList()

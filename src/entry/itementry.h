@@ -31,6 +31,11 @@ namespace sds {
 
 enum class EntryForm { TaxAdjust, CwData, Relief, YjData };
 
+// The session variable naming the cell ("row:col", empty for none) that a
+// form selects when it opens, when it shows the item "SdsItemCode" named
+// (the findings of the validation set both before they ask for a form).
+inline constexpr const char* kItemCellVar = "SdsItemCell";
+
 // "TaxAdjust", "CwData", "Relief", "YjData" (letter case ignored).
 std::optional<EntryForm> EntryFormByName(const QString& name);
 QString EntryFormName(EntryForm form);
@@ -104,7 +109,9 @@ public:
     void setScreen(IEntryScreen* screen) { screen_ = screen ? screen : &none_; }
 
     // ---- Showing the form: the item of the session ("SdsItemCode"; the
-    // prepayment form its first item), the item list and the sheet.
+    // prepayment form its first item), the item list and the sheet; then the
+    // cell of "SdsItemCell" selected when the sheet shows that item and the
+    // cell is a shown cell of it (anything else leaves the first cell).
     void Show();
     const QString& formItemCode() const { return FFormItemCode; }
     // The table title of the form code (empty when it has none).
@@ -185,6 +192,7 @@ public:
 
 private:
     void InitItemList();
+    void selectSessionCell(const QString& requestedItem);
     bool ShowInputGridData(const QString& item);
     void loadItem(const QString& item);
     bool ShowRCData(const QString& item, int row, int col, bool init);

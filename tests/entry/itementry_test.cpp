@@ -127,6 +127,47 @@ TEST_F(ItemEntryTest, EachFormListsItsItemsAndOpensTheOneItsFamilyRuleNames)
     EXPECT_EQ(EntryFormOfItem(QStringLiteral("04-201")), std::nullopt);
 }
 
+TEST_F(ItemEntryTest, TheCellTheSessionNamesIsSelectedWhenTheFormShowsItsItem)
+{
+    const int quarter = EntrySeed::get().quarter;
+    const struct {
+        const char* name;
+        EntryForm form;
+        bool prepayment;
+        const char* item;
+        const char* cell;
+        int row, col;
+    } cases[] = {
+        {"a cell of the item", EntryForm::TaxAdjust, false, "03-202", "5:2", 5, 2},
+        {"spaces around the parts", EntryForm::TaxAdjust, false, "03-202", " 4 : 3 ", 4, 3},
+        {"none: the first cell", EntryForm::TaxAdjust, false, "03-202", "", 2, 2},
+        {"beyond the sheet", EntryForm::TaxAdjust, false, "03-202", "99:2", 2, 2},
+        {"the headings' row", EntryForm::TaxAdjust, false, "03-202", "1:2", 2, 2},
+        {"not a cell", EntryForm::TaxAdjust, false, "03-202", "x:2", 2, 2},
+        {"one number only", EntryForm::TaxAdjust, false, "03-202", "5", 2, 2},
+        {"the form shows another item than the session named", EntryForm::CwData, false, "01-999", "3:2", 2, 2},
+        {"the prepayment form's item", EntryForm::YjData, true, "99-201", "4:2", 4, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useReturn(c.prepayment ? quarter : EntrySeed::get().annual);
+        SetSessText(QString::fromLatin1(kItemCellVar), QString::fromLatin1(c.cell));
+        auto e = open(c.form, QString::fromLatin1(c.item));
+        EXPECT_EQ(e->sheet().SelStartRow(), c.row);
+        EXPECT_EQ(e->sheet().SelStartCol(), c.col);
+        // The pane shows the selected cell's line.
+        EXPECT_EQ(e->pane().currentLine, e->sheet().TextRC(c.row, 1));
+        EXPECT_TRUE(e->editList().isEmpty());
+        EXPECT_EQ(SessText(QString::fromLatin1(kItemCellVar)), QString::fromLatin1(c.cell)); // left as it was
+    }
+    // The pane follows the cell: 5:2 reads the debits of 5501 and 5502.
+    useReturn(EntrySeed::get().annual);
+    SetSessText(QString::fromLatin1(kItemCellVar), QStringLiteral("5:2"));
+    auto e = open(EntryForm::TaxAdjust, QStringLiteral("03-202"));
+    EXPECT_EQ(e->loadedCodes(), QStringLiteral("5501,5502"));
+    EXPECT_EQ(e->pane().active, EntryTab::Data);
+}
+
 TEST_F(ItemEntryTest, ACellShowsItsLedgerRowsAndACellOfTheSameListStartsThemAfresh)
 {
     auto e = wages();

@@ -9,6 +9,7 @@
 #include "ui/base/sheetcontrol.h"
 #include "ui/base/uifont.h"
 #include "ui/base/xkimage.h"
+#include "ui/check/frmsdscheck.h"
 #include "ui/entry/checkcolumn.h"
 #include "ui/entry/frmsdsvouch.h"
 
@@ -24,7 +25,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 namespace sds {
+
+// The findings dialog names the cell to select in the variable the forms read.
+static_assert(std::string_view(kSessItemCell) == std::string_view(kItemCellVar));
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "commandhost.h"
 #include "host/hostlib.h"
 #include "ui/base/datagrid.h"
+#include "ui/base/sheetcontrol.h"
+#include "ui/check/frmsdscheck.h"
 #include "ui/entry/entryforms.h"
 #include "ui/library/launchers.h"
 
@@ -161,4 +163,21 @@ TEST_F(EntryFormsTest, AFormIsNotFreedUnderARunningSave)
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(gFreed, QList<quint32>{77});
     EXPECT_EQ(cell(QStringLiteral("03-202"), 2, 2), e.ledger().tickedDebit());
+}
+
+TEST_F(EntryFormsTest, AFormOpenedForAFindingShowsItsCellSelected)
+{
+    useItem(QStringLiteral("03-202"));
+    SetSessText(QString::fromLatin1(kSessItemCell), QStringLiteral("18:2"));
+    auto* form = new TfrmSdsTaxAdjust(TfrmBase::HostMainWindow());
+    form->ShowAsChildWindow();
+    QPointer<TfrmSdsTaxAdjust> alive(form);
+    const QModelIndex current = form->frmlnGrid->view()->currentIndex();
+    EXPECT_EQ(current.row(), 17);
+    EXPECT_EQ(current.column(), 1);
+    EXPECT_TRUE(form->frmlnGrid->view()->viewport()->rect().intersects(form->frmlnGrid->view()->visualRect(current)));
+    EXPECT_EQ(form->lblCellValue->text(), form->entry().sheet().TextRC(18, 1));
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
