@@ -181,3 +181,26 @@ TEST_F(EntryFormsTest, AFormOpenedForAFindingShowsItsCellSelected)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 }
+
+TEST_F(EntryFormsTest, AFormClosesWhileTheCellItsTickFilledIsStillBeingEdited)
+{
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    useItem(QStringLiteral("03-202"));
+    auto* form = new TfrmSdsTaxAdjust(TfrmBase::HostMainWindow());
+    form->FrmFreeCallBack = &freed;
+    form->Tag = 78;
+    form->ShowAsChildWindow();
+    QPointer<TfrmSdsTaxAdjust> alive(form);
+    form->entry().ClickAccount(1, true); // the total enters the cell, which is left in its editor
+    form->syncView();
+    ASSERT_TRUE(form->frmlnGrid->IsEditing());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("SheetCellEditor"));
+    form->EndOpenEdit(); // as 关闭 does before it asks
+    form->entry().ClickAccount(1, true);
+    form->syncView();
+    ASSERT_TRUE(form->frmlnGrid->IsEditing());
+    delete form; // the host frees its forms so, too
+    EXPECT_TRUE(alive.isNull());
+}
