@@ -150,6 +150,17 @@ void ItemEntryForm::DoEditCellValue()
     if (sheet_.FormatRC(row, col).locked || sheet_.KindRC(row, col) == CellKind::Formula)
         return;
     QString total = pane_.dataTotal;
+    // A total the cell's rules refuse (a cap, a sign) stays out of it, as a typed one would.
+    const QString refusal = sheet_.EntryRefusal(row, col, total);
+    if (!refusal.isEmpty()) {
+        busyNote_ = {StatusNote::Failed, refusal};
+        paneRefused_ = true;
+        screen_->Repaint();
+        return;
+    }
+    if (paneRefused_ && busyNote_.kind == StatusNote::Failed)
+        busyNote_ = {};
+    paneRefused_ = false;
     if (!RecordItemEdit(sheet_, FCurListItemCode, row, col, total, FRCEditList, widenFormat()))
         return;
     sheet_.SetNumberRC(row, col, Money::parse(total).value_or(Money()).toDouble());

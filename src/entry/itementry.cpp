@@ -25,6 +25,15 @@ bool flag(const QVariant& v)
     return !v.isNull() && v.toInt() != 0;
 }
 
+// A message written for the user (in Chinese) rather than for the debug log.
+bool ForTheUser(const QString& message)
+{
+    for (const QChar c : message)
+        if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // Counts the operations running, so that the buttons know to wait.
@@ -402,11 +411,13 @@ bool ItemEntryForm::Save(int tickMs)
         return false;
     }
     busyNote_ = {StatusNote::Busy, text(entrytext::kSaving)};
+    paneRefused_ = false;
     screen_->Repaint();
     const ItemSaveResult r = SaveItem(sheet_, FFormItemCode, FCurListItemCode, FRCEditList,
                                       form_ == EntryForm::YjData ? ItemSaveKind::Prepayment : ItemSaveKind::Annual);
     if (!r.saved) {
-        busyNote_ = {StatusNote::Failed, text(entrytext::kNotSaved)};
+        // A refusal meant for the user says itself; a technical failure went to the debug log.
+        busyNote_ = {StatusNote::Failed, ForTheUser(r.message) ? r.message : text(entrytext::kNotSaved)};
         screen_->Repaint();
         return false;
     }

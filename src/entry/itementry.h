@@ -16,7 +16,8 @@
 // - while a save or an item load runs (the success note's wait too) the item
 //   buttons, 保存, 关闭 and the small-enterprise button are ignored;
 // - the total of the ticked ledger rows goes into the selected cell, never
-//   into a locked or formula cell;
+//   into a locked or formula cell, nor into one whose rules refuse it (the
+//   refusal shows in the busy note, red, until a total is accepted);
 // - clicks on a list without rows, or on no row, do nothing.
 #include "entry/entrytexts.h"
 #include "ledger/ledgerpane.h"
@@ -231,6 +232,7 @@ private:
     bool viewerOpen_ = false;
     int busy_ = 0;
     StatusNote busyNote_;
+    bool paneRefused_ = false; // the busy note tells of a total the cell refused
     StatusNote loadingNote_;
 
     // The fields of the original form.

@@ -365,6 +365,35 @@ TEST_F(ItemEntryTest, ASaveWritesTheCellsAndAFailedOneKeepsTheEditsAndStopsWhatW
     EXPECT_TRUE(e->editList().isEmpty());
     EXPECT_EQ(cell(QStringLiteral("03-202"), 2, 2), M("134140.14"));
     EXPECT_EQ(value(QStringLiteral("select IsOver from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-202'").arg(rtns)).toInt(), -1);
+
+    // A save refused for a reason the user can act on says that reason.
+    e->ClickAccount(accountRow(*e, QStringLiteral("550204")), true);
+    sql(QStringLiteral("delete from tSdsReturnsItem where RtnsID = %1 and ItemCode = '03-202'").arg(rtns));
+    EXPECT_FALSE(e->SaveClick());
+    EXPECT_EQ(e->busyNote().kind, StatusNote::Failed);
+    EXPECT_TRUE(e->busyNote().text.contains(QLatin1String("03-202"))) << e->busyNote().text.toStdString();
+    EXPECT_EQ(e->editList(), QStringList{QStringLiteral("2:2")});
+}
+
+TEST_F(ItemEntryTest, ATotalTheCellsRulesRefuseStaysOutOfTheCell)
+{
+    sql(QStringLiteral("insert into tSdsItemValidRule (ItemCode, CRow, CCol, RuleNum, ValidRule, ValidText) "
+                       "values ('03-202', 2, 2, 9, 'B2<=200000', '工资薪金不能超过200000。')"));
+    auto e = wages();
+    e->DblClickAccount(accountRow(*e, QStringLiteral("5502")));
+    // 550201 (776,426.80) is over the cap: the cell keeps its value and nothing is recorded.
+    e->ClickAccount(accountRow(*e, QStringLiteral("550201")), true);
+    EXPECT_EQ(e->pane().dataTotal, QStringLiteral("776426.8"));
+    EXPECT_EQ(e->sheet().NumberRC(2, 2), 0.0);
+    EXPECT_TRUE(e->editList().isEmpty());
+    EXPECT_EQ(e->busyNote().kind, StatusNote::Failed);
+    EXPECT_EQ(e->busyNote().text, QStringLiteral("工资薪金不能超过200000。"));
+    // Unticked again, and 550204 ticked: under the cap, written, the note gone.
+    e->ClickAccount(accountRow(*e, QStringLiteral("550201")), true);
+    e->ClickAccount(accountRow(*e, QStringLiteral("550204")), true);
+    EXPECT_EQ(e->sheet().NumberRC(2, 2), 134140.14);
+    EXPECT_EQ(e->editList(), QStringList{QStringLiteral("2:2")});
+    EXPECT_EQ(e->busyNote().kind, StatusNote::Hidden);
 }
 
 TEST_F(ItemEntryTest, ClosingAsksAboutEditsAndTellsTheHostAndTheNavigator)
