@@ -9,6 +9,7 @@
 // user-interface thread.
 #include "core/export.h"
 #include "host/debuglog.h"
+#include "host/messagebox.h"
 #include "ui/library/launchers.h"
 #include "host/uapp.h"
 #include "ui/entry/entryforms.h"
@@ -50,14 +51,29 @@ __attribute__((destructor)) void libraryUnload()
 
 // A child-window form: created for the host's main window, holding the
 // close notice, shown maximised in the host's work area.
+// A form that fails to open is logged, said and freed, and nothing is returned.
 template <class Form>
 QWidget* launchChildForm(QApplication* owner, TFormFreeCallBack callback)
 {
     adopt(owner);
-    auto* form = new Form(TfrmBase::HostMainWindow());
-    form->FrmFreeCallBack = callback;
-    form->ShowAsChildWindow();
-    return form;
+    Form* form = nullptr;
+    try {
+        form = new Form(TfrmBase::HostMainWindow());
+        form->FrmFreeCallBack = callback;
+        form->ShowAsChildWindow();
+        return form;
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("form %1 not opened: %2").arg(form ? form->objectName() : QString(), QString::fromUtf8(e.what())));
+    } catch (...) {
+        DebugLog(QStringLiteral("form %1 not opened: unknown error").arg(form ? form->objectName() : QString()));
+    }
+    if (form) {
+        // Not shown: nobody is told of its close.
+        form->FrmFreeCallBack = nullptr;
+        form->deleteLater();
+    }
+    MsgWarning(QStringLiteral("提示"), QStringLiteral("窗口打开失败，请关闭后重试；如仍失败，请检查数据库连接。"));
+    return nullptr;
 }
 
 } // namespace
