@@ -441,12 +441,17 @@ bool ItemEntryForm::SaveClick()
     return Save(1000);
 }
 
-bool ItemEntryForm::CloseClick()
+bool ItemEntryForm::SettleBeforeClose()
 {
     if (busy())
         return false;
     endOpenEdit();
-    if (!FRCEditList.isEmpty() && screen_->AskSaveChanges() && !Save(0))
+    return FRCEditList.isEmpty() || !screen_->AskSaveChanges() || Save(0);
+}
+
+bool ItemEntryForm::CloseClick()
+{
+    if (!SettleBeforeClose())
         return false;
     if (form_ == EntryForm::YjData) {
         screen_->SendHostCommand(QStringLiteral("2002"));

@@ -185,6 +185,11 @@ public:
     bool SaveClick();
     // 关闭: true when the form closes (the host was told).
     bool CloseClick();
+    // A close that 关闭 did not start (the host closing its forms): the open
+    // edit ends and unsaved edits are asked about as 关闭 asks; true when the
+    // form may close (no edits, "no", or a save that succeeded). Ignored
+    // (false) while a save or a load runs.
+    bool SettleBeforeClose();
     // The small-enterprise button of the tax relief form: true when the dialog opens.
     bool SmallNewClick();
     bool busy() const { return busy_ > 0; }

@@ -65,6 +65,8 @@ protected:
         SetSessionOrganisation(seed.org());
         db = OrgDatabaseFile(org);
         useReturn(seed.annual);
+        // No cell named by an earlier test.
+        SetSessText(QStringLiteral("SdsItemCell"), QString());
     }
     // Makes a return of the organisation current, as the start dialog does.
     void useReturn(int rtnsId)

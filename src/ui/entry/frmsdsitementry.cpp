@@ -688,6 +688,7 @@ void TfrmSdsItemEntry::imgSaveClick()
 void TfrmSdsItemEntry::imgCloseClick()
 {
     if (entry_->CloseClick()) {
+        closing_ = true;
         close();
         return;
     }
@@ -726,7 +727,9 @@ bool TfrmSdsItemEntry::FormCloseQuery()
         closePending_ = true;
         return false;
     }
-    return true;
+    // A close that 关闭 did not start (the host closing its forms) asks
+    // about unsaved edits too: nothing typed is lost without the user's word.
+    return closing_ || entry_->SettleBeforeClose();
 }
 
 void TfrmSdsItemEntry::afterBusy()

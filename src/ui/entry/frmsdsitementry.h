@@ -133,6 +133,7 @@ private:
     bool shown_ = false;
     bool syncing_ = false;
     bool closePending_ = false;
+    bool closing_ = false; // 关闭 has settled the edits and told the host
 };
 
 } // namespace sds

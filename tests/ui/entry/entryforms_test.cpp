@@ -41,6 +41,13 @@ protected:
         host.show();
         SetSessText(QString::fromLatin1(sv::MainHandle), QString::number(host.winId()));
         gFreed.clear();
+        // A question about unsaved edits is answered "no" unless a test says otherwise.
+        qputenv("SDS_MSGBOX_REPLY", "7");
+    }
+    void TearDown() override
+    {
+        qunsetenv("SDS_MSGBOX_REPLY");
+        EntryTest::TearDown();
     }
     CommandHost host;
 };
@@ -203,4 +210,33 @@ TEST_F(EntryFormsTest, AFormClosesWhileTheCellItsTickFilledIsStillBeingEdited)
     ASSERT_TRUE(form->frmlnGrid->IsEditing());
     delete form; // the host frees its forms so, too
     EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(EntryFormsTest, TheHostClosingAFormAsksAboutItsUnsavedEdits)
+{
+    const struct {
+        const char* name;
+        const char* reply;
+        bool saved;
+    } cases[] = {
+        {"no: closed, nothing saved", "7", false},
+        {"yes: saved, then closed", "6", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("SDS_MSGBOX_REPLY", c.reply);
+        useItem(QStringLiteral("03-202"));
+        auto* form = new TfrmSdsTaxAdjust(TfrmBase::HostMainWindow());
+        form->ShowAsChildWindow();
+        QPointer<TfrmSdsTaxAdjust> alive(form);
+        form->entry().ClickAccount(1, true); // 5501 ticked: an edit of the wages cell
+        const Money total = form->entry().ledger().tickedDebit();
+        ASSERT_FALSE(form->entry().editList().isEmpty());
+        host.commands.clear();
+        form->close(); // as the host closes its forms
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull());
+        EXPECT_TRUE(host.commands.isEmpty()); // the host closed it: nothing to tell
+        EXPECT_EQ(cell(QStringLiteral("03-202"), 2, 2), c.saved ? total : Money());
+    }
 }
