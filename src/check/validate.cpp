@@ -3,6 +3,7 @@
 #include "check/returndata.h"
 #include "host/debuglog.h"
 #include "host/sessvar.h"
+#include "nav/tiles.h"
 #include "store/dberror.h"
 #include "store/query.h"
 
@@ -177,14 +178,7 @@ ValidationResult ValidateReturn(int rtnsId)
 
 QString ItemFormCommand(const QString& itemCode)
 {
-    const QString table = itemCode.left(2);
-    if (table == QLatin1String("98") || table == QLatin1String("99"))
-        return QStringLiteral("2014");
-    static const char* const tables[] = {"00", "01", "02", "03", "04", "05", "06", "08", "09", "10", "11"};
-    for (int i = 0; i < 11; ++i)
-        if (table == QLatin1String(tables[i]))
-            return QString::number(2003 + i);
-    return QString();
+    return NavItemCommand(itemCode);
 }
 
 QString PrintedTableTitle(const QString& code)

@@ -111,7 +111,11 @@ std::optional<Money> Money::parse(const QString& input)
         double d = t.toDouble(&ok);
         if (!ok || !std::isfinite(d) || !inRange(d))
             return std::nullopt;
-        return fromDouble(d);
+        const Money m = fromDouble(d);
+        // Rounding to 15 significant digits may reach the limit.
+        if (!inRange(m.toDouble()))
+            return std::nullopt;
+        return m;
     }
     int dot = body.indexOf(QLatin1Char('.'));
     QString whole = dot < 0 ? body : body.left(dot);
@@ -135,8 +139,12 @@ std::optional<Money> Money::parse(const QString& input)
     Money m = fromRaw(neg ? -raw : raw);
     // Digits beyond the 15th significant one are more than the store keeps.
     const int wd = w == 0 ? 0 : int(QString::number(w).size());
-    if (wd + 4 > kSignificantDigits)
+    if (wd + 4 > kSignificantDigits) {
         m = RoundMoney(-(kSignificantDigits - wd), m);
+        // 9999999999999.999 rounds to the cent, and so up to the limit.
+        if (m.raw() >= int64_t(kLimit) * Scale || m.raw() <= -int64_t(kLimit) * Scale)
+            return std::nullopt;
+    }
     return m;
 }
 

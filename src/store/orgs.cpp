@@ -59,6 +59,35 @@ void ensureSetting(const IniFile& ini, const QString& section, const QString& ke
         ini.write(section, key, value);
 }
 
+// The declaration workbooks and the regional export's template and mapping,
+// generated beside the programs, copied into the home folder when missing
+// there (a file the user replaced is kept).
+void copyShippedReportFiles()
+{
+    const QDir program(ProgramDir());
+    const QDir home(HomeDir());
+    if (program.canonicalPath() == home.canonicalPath())
+        return;
+    QStringList files;
+    for (const QString& f : QDir(program.filePath(QStringLiteral("RptFile"))).entryList(QDir::Files))
+        files << QStringLiteral("RptFile/") + f;
+    for (const char* f : {"Sds/0574/hsqjdata.xml", "Sds/0574/hsqjName.ini"})
+        if (QFile::exists(program.filePath(QString::fromLatin1(f))))
+            files << QString::fromLatin1(f);
+    for (const QString& f : files) {
+        const QString to = home.filePath(f);
+        if (QFile::exists(to))
+            continue;
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        const QString tmp = to + QStringLiteral(".part");
+        QFile::remove(tmp);
+        if (!QFile::copy(program.filePath(f), tmp) || !QFile::rename(tmp, to)) {
+            QFile::remove(tmp);
+            throw DbError(QStringLiteral("cannot copy %1 into the home folder").arg(f));
+        }
+    }
+}
+
 } // namespace
 
 void InitHome()
@@ -72,6 +101,7 @@ void InitHome()
     ensureSetting(settings::TavoIni(), QStringLiteral("system"), QStringLiteral("NeedTip"), QStringLiteral("1"));
     if (!settings::TavoFunIni().exists())
         settings::TavoFunIni().write(QStringLiteral("cannocw"), QStringLiteral("0000"), QStringLiteral("0"));
+    copyShippedReportFiles();
     Connection c(privateConnectionName(), Engine::SQLite, systemDatabaseFile());
     CreateSchema(c, SystemSchema());
 }

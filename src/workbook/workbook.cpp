@@ -288,6 +288,33 @@ void Workbook::ResetLayout()
     emit layoutChanged(current_);
 }
 
+void Workbook::SetPrintTitleRows(int r1, int r2)
+{
+    SheetData& sd = cur();
+    if (r1 < 1 || r2 < r1)
+        r1 = r2 = 0;
+    sd.titleRow1 = r1;
+    sd.titleRow2 = r2;
+}
+
+SheetLayout Workbook::Layout(int s) const
+{
+    const SheetData& sd = sheet(s);
+    SheetLayout l;
+    l.maxRow = sd.maxRow;
+    l.maxCol = sd.maxCol;
+    l.defRowHeight = sd.defRowHeight;
+    l.defColWidth = sd.defColWidth;
+    l.rowHeights = sd.rowHeights;
+    l.colWidths = sd.colWidths;
+    l.hiddenRows = sd.hiddenRows;
+    l.hiddenCols = sd.hiddenCols;
+    l.merges = sd.merges;
+    l.titleRow1 = sd.titleRow1;
+    l.titleRow2 = sd.titleRow2;
+    return l;
+}
+
 // ---------------------------------------------------------------- switches
 
 #define SDS_SHEET_SWITCH(Getter, Setter, field, Type)                                                                  \
@@ -581,8 +608,14 @@ void Workbook::SetEntryRC(int row, int col, const QString& text)
 
 QVector<CellRef> Workbook::UsedCells() const
 {
+    return UsedCellsOf(current_);
+}
+
+QVector<CellRef> Workbook::UsedCellsOf(int s) const
+{
+    const SheetData& sd = sheet(s);
     QVector<CellRef> out;
-    for (auto it = cur().cells.cbegin(); it != cur().cells.cend(); ++it)
+    for (auto it = sd.cells.cbegin(); it != sd.cells.cend(); ++it)
         if (it->kind != CellKind::Empty)
             out << CellRef{int(it.key() >> 32), int(it.key() & 0xffffffff)};
     std::sort(out.begin(), out.end(), [](const CellRef& a, const CellRef& b) {
@@ -602,6 +635,30 @@ int Workbook::intern(const CellFormat& f)
     const int i = int(formats_.size()) - 1;
     formatIndex_.insert(f, i);
     return i;
+}
+
+int Workbook::TextFlagsSRC(int s, int row, int col) const
+{
+    const CellFormat& f = FormatSRC(s, row, col);
+    int flags = 0;
+    switch (f.hAlign) {
+    case HAlign::General:
+        flags |= KindSRC(s, row, col) == CellKind::Text ? Qt::AlignLeft : Qt::AlignRight;
+        if (ValueSRC(s, row, col).isError())
+            flags = Qt::AlignHCenter;
+        break;
+    case HAlign::Center: flags |= Qt::AlignHCenter; break;
+    case HAlign::Right: flags |= Qt::AlignRight; break;
+    default: flags |= Qt::AlignLeft; break;
+    }
+    switch (f.vAlign) {
+    case VAlign::Top: flags |= Qt::AlignTop; break;
+    case VAlign::Center: flags |= Qt::AlignVCenter; break;
+    case VAlign::Bottom: flags |= Qt::AlignBottom; break;
+    }
+    if (f.wordWrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
 }
 
 const CellFormat& Workbook::FormatSRC(int s, int row, int col) const

@@ -46,6 +46,26 @@ inline constexpr int kClearAll = 1;
 inline constexpr int kClearFormats = 2;
 inline constexpr int kClearValues = 3;
 
+// The layout of one sheet as a whole, for writers and painters that walk a
+// book sheet by sheet: its size, own heights and widths, hidden rows and
+// columns, merged ranges and the rows repeated at the top of printed pages.
+struct SheetLayout {
+    int maxRow = 0;
+    int maxCol = 0;
+    int defRowHeight = 0; // twips
+    int defColWidth = 0;  // 1/256 of a character
+    QMap<int, int> rowHeights;
+    QMap<int, int> colWidths;
+    QSet<int> hiddenRows;
+    QSet<int> hiddenCols;
+    QVector<RangeRef> merges;
+    int titleRow1 = 0; // print titles, 0 for none
+    int titleRow2 = 0;
+
+    int rowHeight(int row) const { return rowHeights.value(row, defRowHeight); }
+    int colWidth(int col) const { return colWidths.value(col, defColWidth); }
+};
+
 // The message shown when a locked cell refuses an entry while protection is on.
 inline constexpr const char16_t* kLockedCellMessage = u"该单元格已锁定，不能修改！";
 
@@ -91,6 +111,12 @@ public:
     // Every row and column of the current sheet shown, heights and widths
     // back to the defaults, no merged ranges.
     void ResetLayout();
+
+    // Rows r1..r2 of the current sheet are printed at the top of every page
+    // the sheet runs on to (0, 0: none).
+    void SetPrintTitleRows(int r1, int r2);
+    // The layout of sheet s (see SheetLayout).
+    SheetLayout Layout(int sheet) const;
 
     // ---- Switches of the current sheet
     bool ShowRowHeading() const;
@@ -196,6 +222,11 @@ public:
     RangeFormat GetCellFormat() const;
     void SetCellFormat(const RangeFormat& f);
 
+    // How the text of a cell sits in it, as Qt alignment and text flags: its
+    // alignments (general: texts left, numbers right, errors centred) and
+    // word wrap. The sheet control and the painter of printed pages share it.
+    int TextFlagsSRC(int sheet, int row, int col) const;
+
     // ---- Merged ranges of the current sheet
     QVector<RangeRef> MergedRanges() const;
     // The merged range holding the cell, if any.
@@ -230,8 +261,17 @@ public:
     // type. Formulas are written as their values. Throws SheetError.
     void WriteEx(const QString& path, int fileType) const;
 
+    // Writes the book as an Office Open XML workbook (.xlsx): every sheet with
+    // its texts, numbers and formulas (each with its computed value), formats,
+    // merges, widths, heights, hidden rows and columns, print titles, on A4
+    // paper fitted to the page width (landscape for a wide sheet). Written
+    // through a temporary file and a rename. Throws SheetError.
+    void WriteXlsx(const QString& path) const;
+
     // Cells of the current sheet that hold something, by row then column.
     QVector<CellRef> UsedCells() const;
+    // The same for sheet s.
+    QVector<CellRef> UsedCellsOf(int sheet) const;
 
 signals:
     void cellsChanged(int sheet, sds::RangeRef range); // contents or formats
@@ -275,6 +315,8 @@ private:
         bool showLockedCellsError = true;
         bool protection = false;
         BgrColor extraColor = 0xFFFFFF;
+        int titleRow1 = 0;
+        int titleRow2 = 0;
     };
 
     static quint64 key(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }

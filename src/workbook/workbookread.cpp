@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QMap>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -361,6 +362,7 @@ struct SheetRead {
     QMap<int, int> rowHeights; // twips
     QSet<int> hiddenRows;
     QVector<RangeRef> merges;
+    int titleRow1 = 0, titleRow2 = 0; // print titles
     // Shared formulas: index → (formula, row, col) of the cell that defines it.
     struct Shared {
         QString formula;
@@ -373,6 +375,47 @@ class FormulaReader;
 class ArrayFormulaReader;
 
 struct Factory;
+
+// The rows printed at the top of every page ("_xlnm.Print_Titles",
+// "'Sheet'!$4:$6"); other names are not kept. `sheetOf` finds the sheet a
+// name of the whole book refers to.
+class PrintTitles : public ss::iface::import_named_expression {
+public:
+    explicit PrintTitles(std::function<SheetRead*(const QString&)> sheetOf) : sheetOf_(std::move(sheetOf)) {}
+    void set_base_position(const ss::src_address_t&) override {}
+    void set_named_expression(std::string_view name, std::string_view expression) override
+    {
+        name_ = qs(name);
+        expression_ = qs(expression);
+    }
+    void set_named_range(std::string_view name, std::string_view range) override { set_named_expression(name, range); }
+    void commit() override
+    {
+        if (name_.compare(QLatin1String("_xlnm.Print_Titles"), Qt::CaseInsensitive) == 0) {
+            // Rows only ("$4:$6"); a part naming columns ("$A:$B") is ignored.
+            for (const QString& part : expression_.split(QLatin1Char(','))) {
+                const qsizetype bang = part.lastIndexOf(QLatin1Char('!'));
+                QString sheet = bang > 0 ? part.left(bang).trimmed() : QString();
+                if (sheet.startsWith(QLatin1Char('\'')) && sheet.endsWith(QLatin1Char('\'')))
+                    sheet = sheet.mid(1, sheet.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+                const QStringList rows = part.mid(bang + 1).remove(QLatin1Char('$')).split(QLatin1Char(':'));
+                bool ok1 = false, ok2 = false;
+                const int r1 = rows.value(0).toInt(&ok1), r2 = rows.value(1).toInt(&ok2);
+                if (SheetRead* s = sheetOf_(sheet); s && ok1 && ok2 && r1 >= 1 && r2 >= r1) {
+                    s->titleRow1 = r1;
+                    s->titleRow2 = r2;
+                }
+            }
+        }
+        name_.clear();
+        expression_.clear();
+    }
+
+private:
+    std::function<SheetRead*(const QString&)> sheetOf_;
+    QString name_;
+    QString expression_;
+};
 
 class SheetProps : public ss::iface::import_sheet_properties {
 public:
@@ -501,10 +544,11 @@ private:
 class SheetReader : public ss::iface::import_sheet {
 public:
     SheetReader(SheetRead& s, SharedStrings& strings)
-        : s_(s), strings_(strings), props_(s), formula_(s), array_(s)
+        : s_(s), strings_(strings), props_(s), formula_(s), array_(s), titles_([this](const QString&) { return &s_; })
     {
     }
     ss::iface::import_sheet_properties* get_sheet_properties() override { return &props_; }
+    ss::iface::import_named_expression* get_named_expression() override { return &titles_; }
     ss::iface::import_formula* get_formula() override { return &formula_; }
     ss::iface::import_array_formula* get_array_formula() override { return &array_; }
 
@@ -560,6 +604,7 @@ private:
     SheetProps props_;
     FormulaReader formula_;
     ArrayFormulaReader array_;
+    PrintTitles titles_;
 };
 
 // A1 addresses and ranges in the files' own text (0-based for orcus).
@@ -603,6 +648,14 @@ struct Factory : ss::iface::import_factory {
     SharedStrings strings;
     std::vector<std::unique_ptr<SheetRead>> sheets;
     std::vector<std::unique_ptr<SheetReader>> readers;
+    PrintTitles titles{[this](const QString& name) -> SheetRead* {
+        for (auto& s : sheets)
+            if (s->name == name)
+                return s.get();
+        return nullptr;
+    }};
+
+    ss::iface::import_named_expression* get_named_expression() override { return &titles; }
 
     ss::iface::import_shared_strings* get_shared_strings() override { return &strings; }
     ss::iface::import_styles* get_styles() override { return &styles; }
@@ -700,6 +753,8 @@ void Workbook::ReadEx(const QString& path)
         sd.hiddenRows = sr.hiddenRows;
         sd.hiddenCols = sr.hiddenCols;
         sd.merges = sr.merges;
+        sd.titleRow1 = sr.titleRow1;
+        sd.titleRow2 = sr.titleRow2;
         // Formats: ranges first (clipped to the extent), then single cells.
         for (const SheetRead::RangeXf& rx : sr.rangeXfs) {
             const int fmt = intern(factory.styles.format(rx.xf));

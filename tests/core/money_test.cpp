@@ -47,7 +47,9 @@ TEST(Money, ParsesAndPrintsTheThreeForms)
 TEST(Money, RejectsWhatIsNotANumber)
 {
     for (const char* bad : {"", " ", "abc", "12a", "1.2.3", "--5", "-", ".", "1e400", "922337203685478", "80,90", "1,2345", ",123", "1,234.5,6",
-                            "10000000000000", "-10000000000000", "99999999999999.99", "9999999999999.99995", "1e13", "-1.5e13"})
+                            "10000000000000", "-10000000000000", "99999999999999.99", "9999999999999.99995", "1e13", "-1.5e13",
+                            // within the limit as typed, at the limit once rounded to the cent
+                            "9999999999999.9999002", "-9999999999999.995", "9.999999999999999e12"})
         EXPECT_FALSE(Money::parse(QString::fromLatin1(bad)).has_value()) << bad;
 }
 

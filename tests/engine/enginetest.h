@@ -68,6 +68,19 @@ inline void OnOwnThread(const std::function<void()>& work)
         ADD_FAILURE() << error;
 }
 
+// The templates of the seed organisation: the shared template fixture with
+// the engine's rows, or the shipped templates when the test program defines
+// SDS_ENGINE_SHIPPED_TEMPLATES before including this header.
+inline void LoadSeedTemplates(Connection& c)
+{
+#ifdef SDS_ENGINE_SHIPPED_TEMPLATES
+    LoadTemplates(c, ShippedTemplatesDir());
+#else
+    LoadTemplates(c, FixturePath(QStringLiteral("templates")));
+    LoadTemplates(c, FixturePath(QStringLiteral("engine")));
+#endif
+}
+
 // The organisation every test starts from, built once per program: a home
 // folder with the organisation registered, its SQLite database holding the
 // shared template fixture, the engine's rows and the annual return of 2023.
@@ -88,6 +101,9 @@ private:
         const QByteArray previous = qgetenv("SDS_HOME");
         home_.emplace();
         OnOwnThread([&] {
+#ifdef SDS_ENGINE_SHIPPED_TEMPLATES
+            org_ = GetOrganisation(home_->addOrg(QStringLiteral("T01"), QStringLiteral("测试企业"), ShippedTemplatesDir()));
+#else
             org_ = GetOrganisation(home_->addOrg());
             {
                 DmLease dm = DmLease::org();
@@ -96,6 +112,7 @@ private:
                 LoadTemplates(c, FixturePath(QStringLiteral("engine")));
                 tx.commit();
             }
+#endif
             ReturnCreator creator;
             creator.InitSdsNsrxx();
             creator.InitHsqjReturns(2023);
@@ -158,8 +175,7 @@ private:
                 Connection& c = dm->ADOConnectionEq();
                 CreateSchema(c, OrgSchema());
                 Transaction tx(c);
-                LoadTemplates(c, FixturePath(QStringLiteral("templates")));
-                LoadTemplates(c, FixturePath(QStringLiteral("engine")));
+                LoadSeedTemplates(c);
                 tx.commit();
             }
             ReturnCreator creator;

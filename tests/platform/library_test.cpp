@@ -1,6 +1,6 @@
 // The library boundary and the host program: libSds.so exports exactly its
 // launchers; sds-host opens, its start dialog creates a return and the host
-// receives the command for the annual navigator.
+// opens the annual navigator it asks for.
 #include "ui/library/launchers.h"
 #include "store/orgs.h"
 #include "testsupport.h"
@@ -48,8 +48,9 @@ TEST(Library, ExportsOnlyItsLaunchers)
     QSet<QString> launchers;
     for (const char* n : kLauncherNames)
         launchers << QString::fromLatin1(n);
-    for (const char* n : {"ShowSdsStartForm", "ShowSdsTaxAdjustForm", "ShowSdsCwDataForm", "ShowSdsReliefForm", "ShowSdsYjDataForm",
-                          "ShowSdsPatchupLossForm", "ShowSdsDepreciationForm", "ShowSdsOverseasGainsForm", "ShowSdsInvestmentForm"})
+    for (const char* n : {"ShowSdsStartForm", "ShowSdsHSNavForm", "ShowSdsYJNavForm", "ShowSdsRptForm", "ShowSdsTaxAdjustForm",
+                          "ShowSdsCwDataForm", "ShowSdsReliefForm", "ShowSdsYjDataForm", "ShowSdsPatchupLossForm",
+                          "ShowSdsDepreciationForm", "ShowSdsOverseasGainsForm", "ShowSdsInvestmentForm"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n;
     for (const QString& n : names)
         EXPECT_TRUE(launchers.contains(n)) << "exported but not a launcher: " << n.toStdString();
@@ -90,8 +91,9 @@ TEST(HostProgram, StartDialogCreatesTheReturnAndTheHostIsAskedForTheNavigator)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0][0].toInt(), 1);
     EXPECT_EQ(rows[0][1].toInt(), 2023);
-    // The navigator is not there yet: the host says so instead of failing.
-    const QStringList messages = readLines(home.file(QStringLiteral("msgbox.log")));
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.last().contains(QStringLiteral("ShowSdsHSNavForm"))) << messages.last().toStdString();
+    // The host opens the annual navigator, which makes its first show.
+    EXPECT_TRUE(log.contains(QStringLiteral("opened ShowSdsHSNavForm tag 1"))) << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(readLines(home.file(QStringLiteral("msgbox.log"))).isEmpty());
+    EXPECT_EQ(SqliteValue(OrgDatabaseFile(org), QStringLiteral("select IsInit from tSdsReturns")).toInt(), -1)
+        << "outside the ledger: the modules set and the return initialised";
 }

@@ -1,9 +1,12 @@
 // main() of every test program: a Qt application object, then GoogleTest.
 #include <gtest/gtest.h>
 
-#ifdef SDS_TEST_WIDGETS
+#if defined(SDS_TEST_WIDGETS)
 #include <QApplication>
 using App = QApplication;
+#elif defined(SDS_TEST_GUI)
+#include <QGuiApplication>
+using App = QGuiApplication;
 #else
 #include <QCoreApplication>
 using App = QCoreApplication;

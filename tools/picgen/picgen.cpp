@@ -165,6 +165,16 @@ void gExport(Painter& p, const QColor& c)
     p.drawLine(QPointF(13.5, 2.5), QPointF(13.5, 6.5));
 }
 
+// A printer: the paper going in, the body, the sheet coming out.
+void gPrint(Painter& p, const QColor& c)
+{
+    p.stroke(c, 1.4);
+    p.drawPath(poly({{4.5, 6}, {4.5, 2.5}, {11.5, 2.5}, {11.5, 6}}));
+    p.drawRoundedRect(QRectF(2, 6, 12, 5.5), 1.2, 1.2);
+    p.drawPath(poly({{4.5, 9.5}, {4.5, 13.5}, {11.5, 13.5}, {11.5, 9.5}}, true));
+    p.drawLine(QPointF(6.5, 11.5), QPointF(9.5, 11.5));
+}
+
 void gGear(Painter& p, const QColor& c)
 {
     p.stroke(c, 1.4);
@@ -537,6 +547,7 @@ void addItemFormPictures()
     add(QStringLiteral("iconAdd"), icon(16, 16, gPlus, kGreen));
     add(QStringLiteral("iconDelete"), icon(16, 16, gDelete, kRed));
     add(QStringLiteral("exportIcon"), icon(16, 16, gExport, kBlue));
+    add(QStringLiteral("printIcon"), icon(16, 16, gPrint, kBlue));
     {
         // The instruction tab beside the help pane: vertical text.
         QImage img = strip(22, 100, kBlueMid, kBlue);

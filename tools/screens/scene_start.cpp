@@ -50,6 +50,8 @@ void childScreens(Context& ctx)
     }
     quint32 tag = 1;
     for (int i = 1; i < 12; ++i) {
+        if (i <= 2)
+            continue; // the navigators fill their return on opening: scene_nav pictures them
         auto fn = reinterpret_cast<ShowFormFn>(ctx.lib->resolve(kLauncherNames[i]));
         if (!fn)
             continue;

@@ -7,8 +7,11 @@
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+
+class QCoreApplication;
 
 namespace sds::cli {
 
@@ -48,6 +51,13 @@ struct CliCommand {
     CliCommand(const QString& name, const QString& usage, const QString& purpose, Fn fn);
 };
 
+// A command that draws (a PDF, say) needs a GUI application object where the
+// others take a core one; its file registers the factory of that object.
+using AppFactory = std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)>;
+struct CliAppFactory {
+    CliAppFactory(const QString& commandName, AppFactory factory);
+};
+
 // Writes rows as TSV (tabs, line breaks and backslashes escaped).
 void PrintRow(QTextStream& out, const QStringList& fields);
 void PrintTable(QTextStream& out, const MemTable& table);
@@ -56,6 +66,8 @@ QString FieldText(const QVariant& v);
 
 // Session set-up shared by the commands.
 void UseOrganisation(int orgId);           // the organisation into the session
-void UseReturn(int orgId, int rtnsId);     // and the return, as the start dialog sets it
+// And the return, as the start dialog sets it: return id, type, year, period,
+// and the taxpayer's name and number ("SDSNSRMC", "SDSNSRSBH") from tSdsNsrxx.
+void UseReturn(int orgId, int rtnsId);
 
 } // namespace sds::cli

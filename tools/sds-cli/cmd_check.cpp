@@ -4,6 +4,7 @@
 #include "check/batch.h"
 #include "check/validate.h"
 #include "host/sessvar.h"
+#include "print/returnexport.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -50,6 +51,7 @@ int cmdBatch(Args& a, QTextStream& out)
     o.check = a.flag(QStringLiteral("--check"));
     o.exportDir = a.option(QStringLiteral("--export")).value_or(QString());
     o.format = a.option(QStringLiteral("--format")).value_or(QString());
+    o.exporter = print::BatchReturnExporter();
     a.finish();
     if (o.exportDir.isEmpty() != o.format.isEmpty())
         throw UsageError("--export and --format go together");

@@ -33,6 +33,26 @@ QMap<QString, Entry>& registry()
     return r;
 }
 
+QMap<QString, AppFactory>& appFactories()
+{
+    static QMap<QString, AppFactory> f;
+    return f;
+}
+
+// The application object the command named on the command line needs.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    while (args.size() >= 2 && args.first() == QLatin1String("--home"))
+        args = args.mid(2);
+    for (const QString& name : {args.mid(0, 2).join(QLatin1Char(' ')), args.value(0)})
+        if (appFactories().contains(name))
+            return appFactories().value(name)(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 QString escapeField(QString f)
 {
     f.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
@@ -47,6 +67,11 @@ QString escapeField(QString f)
 CliCommand::CliCommand(const QString& name, const QString& usage, const QString& purpose, Fn fn)
 {
     registry().insert(name, {usage, purpose, std::move(fn)});
+}
+
+CliAppFactory::CliAppFactory(const QString& commandName, AppFactory factory)
+{
+    appFactories().insert(commandName, std::move(factory));
 }
 
 std::optional<QString> Args::option(const QString& name)
@@ -169,6 +194,11 @@ void UseReturn(int orgId, int rtnsId)
     if (q.IsEmpty())
         throw Failure(QStringLiteral("organisation %1 has no return %2").arg(orgId).arg(rtnsId));
     PublishReturn(q);
+    q.Close();
+    q.add(QStringLiteral("select Nsrsbh, Nsrmc from tSdsNsrxx where OrgID = %1").arg(orgId));
+    q.Open();
+    SetSessText(QString::fromLatin1(sds::sv::NSRSBH), q.IsEmpty() ? QString() : q.TextField(QStringLiteral("Nsrsbh")));
+    SetSessText(QString::fromLatin1(sds::sv::NSRMC), q.IsEmpty() ? QString() : q.TextField(QStringLiteral("Nsrmc")));
 }
 
 } // namespace sds::cli
@@ -188,8 +218,8 @@ static void usage(FILE* to)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+    QStringList args = app->arguments().mid(1);
     QTextStream out(stdout);
     auto error = [](const QString& m) { fprintf(stderr, "sds-cli: %s\n", m.toUtf8().constData()); };
     while (!args.isEmpty() && args.first() == QLatin1String("--home")) {

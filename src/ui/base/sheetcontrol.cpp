@@ -107,24 +107,7 @@ public:
             font.setBold(f.bold);
             p->setFont(font);
             p->setPen(Qt::black);
-            int flags = 0;
-            switch (f.hAlign) {
-            case HAlign::General:
-                flags |= book->KindRC(area.row1, area.col1) == CellKind::Text ? Qt::AlignLeft : Qt::AlignRight;
-                if (book->ValueRC(area.row1, area.col1).isError())
-                    flags = Qt::AlignHCenter;
-                break;
-            case HAlign::Center: flags |= Qt::AlignHCenter; break;
-            case HAlign::Right: flags |= Qt::AlignRight; break;
-            default: flags |= Qt::AlignLeft; break;
-            }
-            switch (f.vAlign) {
-            case VAlign::Top: flags |= Qt::AlignTop; break;
-            case VAlign::Center: flags |= Qt::AlignVCenter; break;
-            case VAlign::Bottom: flags |= Qt::AlignBottom; break;
-            }
-            if (f.wordWrap)
-                flags |= Qt::TextWordWrap;
+            const int flags = book->TextFlagsSRC(book->Sheet(), area.row1, area.col1);
             const QRect tr = r.adjusted(3, 1, -3, -1);
             p->setClipRect(r);
             p->drawText(tr, flags, text);
@@ -327,10 +310,8 @@ SheetControl::SheetControl(QWidget* parent, Workbook* book)
     connect(book_, &Workbook::sheetsChanged, this, [this] {
         syncTabs();
         d->model->refresh();
-        d->sizedRows.clear();
-        d->sizedCols.clear();
-        d->hiddenRows.clear();
-        d->hiddenCols.clear();
+        // The rows and columns the view sized or hid for the sheet shown
+        // before are kept here, so that syncLayout puts them back for this one.
         syncLayout();
         syncSettings();
         syncSelectionToView();

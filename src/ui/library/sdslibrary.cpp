@@ -13,6 +13,9 @@
 #include "ui/library/launchers.h"
 #include "host/uapp.h"
 #include "ui/entry/entryforms.h"
+#include "ui/nav/frmsdshsnav.h"
+#include "ui/nav/frmsdsyjnav.h"
+#include "ui/report/frmsdsrpt.h"
 #include "ui/start/frmsdsstart.h"
 #include "ui/schedules/launch.h"
 
@@ -116,6 +119,31 @@ SDS_EXPORT QWidget* ShowSdsYjDataForm(QApplication* AOwner, TFormFreeCallBack Fr
     return launchChildForm<TfrmSdsYJData>(AOwner, FrmFreeCallBack);
 }
 
+namespace {
+
+// A child-window form of the host: placed in its work area, maximised, shown.
+template <typename Form>
+QWidget* showChildForm(QApplication* owner, TFormFreeCallBack callback)
+{
+    adopt(owner);
+    auto* form = new Form(TfrmBase::HostMainWindow());
+    form->FrmFreeCallBack = callback;
+    form->ShowAsChildWindow();
+    return form;
+}
+
+} // namespace
+
+SDS_EXPORT QWidget* ShowSdsHSNavForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return showChildForm<TfrmSdsHSNav>(AOwner, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsYJNavForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return showChildForm<TfrmSdsYJNav>(AOwner, FrmFreeCallBack);
+}
+
 // The schedules (loss carry-forward, depreciation, overseas income,
 // investments): child windows; a failure is logged and shown, and nothing
 // is returned.
@@ -141,4 +169,20 @@ SDS_EXPORT QWidget* ShowSdsInvestmentForm(QApplication* AOwner, TFormFreeCallBac
 {
     adopt(AOwner);
     return LaunchSchedule(ScheduleForm::Investment, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsRptForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    adopt(AOwner);
+    // The report viewer, a child window of the host; nothing it raises
+    // reaches the host.
+    try {
+        auto* form = new TFrmSdsRpt(TfrmBase::HostMainWindow());
+        form->FrmFreeCallBack = FrmFreeCallBack;
+        form->ShowAsChildWindow();
+        return form;
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("ShowSdsRptForm: ") + QString::fromUtf8(e.what()));
+        return nullptr;
+    }
 }
