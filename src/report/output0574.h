@@ -10,6 +10,7 @@
 // The return is the one the report shows, not necessarily the session's: it
 // decides the year of the settings file and every figure written, and the
 // recalculations run with the session set to it.
+#include "dialogs/copinfo.h"
 #include "report/hsqjxml.h"
 #include "report/rptdata.h"
 
@@ -37,7 +38,7 @@ QVector<int> ExportYears(int thisYear, int returnYear);
 // The text of `code` in `list` (empty when it is not there).
 QString CodeText(const QVector<CodeItem>& list, const QString& code);
 
-inline constexpr int kTaxNoMaxLength = 20;
+// kTaxNoMaxLength (20) is the taxpayer record's, dialogs/copinfo.h.
 inline constexpr int kTaxpayerCodeLength = 7;
 
 // The question asked before a change of the credit method deletes the rows of schedule 6.
