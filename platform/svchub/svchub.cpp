@@ -26,6 +26,20 @@ public:
         }
     }
 
+    bool QueryDataBound(const QString& orgId, const QString& select, const QVariantList& params, QString& message,
+                        MemTable& packet) override
+    {
+        try {
+            DmLease dm(orgId.trimmed());
+            packet = ReadOnlySelect(*dm, select, params);
+            message.clear();
+            return true;
+        } catch (const std::exception& e) {
+            message = QString::fromStdString(e.what());
+            return false;
+        }
+    }
+
     int GetOrgList(QString& message, int, MemTable& packet) override
     {
         try {

@@ -74,6 +74,21 @@ int MemTable::storedRow(int viewRow) const
     return view_[viewRow];
 }
 
+int MemTable::viewRowOf(int storedRow) const
+{
+    return int(view_.indexOf(storedRow));
+}
+
+void MemTable::setStoredValue(int storedRow, int field, const QVariant& v)
+{
+    if (storedRow < 0 || storedRow >= rows_.size() || field < 0 || field >= fields_.size())
+        throw MemTableError("no such cell");
+    Row& r = rows_[storedRow];
+    r.values[field] = v;
+    if (r.state == RowState::Unchanged)
+        r.state = RowState::Modified;
+}
+
 QVariant MemTable::value(int viewRow, int field) const
 {
     if (field < 0 || field >= fields_.size())

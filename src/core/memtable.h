@@ -71,6 +71,10 @@ public:
     int rowCount() const { return int(rows_.size()); }
     const QVector<QVariant>& row(int storedRow) const { return rows_[storedRow].values; }
     int storedRow(int viewRow) const;
+    // The view row showing stored row `storedRow`, -1 when the filter hides it.
+    int viewRowOf(int storedRow) const;
+    // Sets a value of a stored row, shown or not (marks the row modified).
+    void setStoredValue(int storedRow, int field, const QVariant& v);
 
     // Change log
     RowState rowState(int viewRow) const;

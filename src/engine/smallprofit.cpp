@@ -1,9 +1,11 @@
-// The small-enterprise reduction: the taxable income times the gap between
-// the basic rate and the small-enterprise rate, allowed only under the
+// The small-enterprise reduction: the taxable income times the share the
+// rule of the return's year saves (smallprofitrule.h), allowed only under the
 // head-count and asset limits of the trade kind.
 #include "engine/actions.h"
 #include "engine/calcsql.h"
 #include "engine/returnvalues.h"
+#include "engine/smallprofitrule.h"
+#include "host/sessvar.h"
 #include "host/debuglog.h"
 #include "store/connection.h"
 #include "store/queryhelpers.h"
@@ -32,7 +34,7 @@ bool RecalcSmallProfit(const QString& tradeKind)
         Transaction tx(dm->ADOConnectionEq());
         const QString r = calc::RtnsText();
         const Money income = GetTaxableIncome(*dm);
-        const Money reduction = income * GetSmallRateGap(*dm);
+        const Money reduction = SmallProfitReduction(*dm, CurRtnsYear(), income);
         bool ok = TryExecSQL(*dm, QStringLiteral(" update tSdsSmallNewPrefer set TradeTypeID = %1 where RtnsID = %2 ")
                                       .arg(industrial ? 1 : 2).arg(r)) >= 0;
         if (income <= kIncomeLimit) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 
 namespace sds {
 
@@ -19,6 +20,11 @@ public:
     // The latest month of `year` present in the organisation's ledger
     // balances (0 when none). True when the query succeeded.
     virtual bool GetLedgerPeriod(const QString& orgId, int& year, QVariant& unused, int& lastMonth) = 0;
+    // QueryData with the values of the statement's "?" placeholders bound:
+    // a value typed by the user or read from imported data never becomes
+    // statement text.
+    virtual bool QueryDataBound(const QString& orgId, const QString& select, const QVariantList& params,
+                                QString& message, MemTable& packet) = 0;
 
 protected:
     ~ISvcHub() = default;

@@ -97,6 +97,11 @@ void MakeEditable(MemTable& table)
 
 MemTable ReadOnlySelect(TIEqDm& dm, const QString& select)
 {
+    return ReadOnlySelect(dm, select, {});
+}
+
+MemTable ReadOnlySelect(TIEqDm& dm, const QString& select, const QVariantList& params)
+{
     // SQLite: the connection refuses writes for the while. PostgreSQL: a
     // read-only transaction, or a read-only savepoint inside the caller's
     // transaction, rolled back after; the caller's transaction goes on.
@@ -126,6 +131,8 @@ MemTable ReadOnlySelect(TIEqDm& dm, const QString& select)
         Query& q = dm.PubQry();
         q.Close();
         q.add(select);
+        for (const QVariant& p : params)
+            q.bind(p);
         q.Open();
         MemTable rows = q.rows();
         restore();

@@ -30,5 +30,7 @@ void MakeEditable(MemTable& table);
 // Runs one read-only SELECT and returns its rows; anything that would change
 // the database fails with DbError.
 MemTable ReadOnlySelect(TIEqDm& dm, const QString& select);
+// The same with the values of its "?" placeholders bound, in order.
+MemTable ReadOnlySelect(TIEqDm& dm, const QString& select, const QVariantList& params);
 
 } // namespace sds

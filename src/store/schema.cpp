@@ -103,6 +103,11 @@ QVector<TableDef> buildOrgSchema()
     s.push_back({"tSdsPermitItem", K::Template,
                  {{"PItemCode", T}, {"PItemTypeID", I}, {"PItemDefValue", M}, {"TipShowText", T}}, {}, {}});
     s.push_back({"tSdsNation", K::Template, {{"NationCode", T}, {"NationName", T}}, {}, {}});
+    // The small-enterprise reduction by year: the rate of the taxable income
+    // saved at or below the income threshold, and above it.
+    s.push_back({"tSdsSmallProfitRule", K::Template,
+                 {{"FromYear", I}, {"ToYear", I}, {"IncomeLimit", M}, {"RateAtOrBelow", M}, {"RateAbove", M}},
+                 {}, {{"FromYear"}}});
     // The validation rules of the returns (src/check).
     s.push_back({"tSdsCheckRule", K::Template,
                  {{"RuleCode", T}, {"RuleKind", T}, {"RuleLevel", T}, {"RtnsTypes", T}, {"FirstYear", I},

@@ -114,6 +114,36 @@ TEST_P(ReturnValuesTest, SmallEnterpriseReduction)
     EXPECT_TRUE(IsIndustrial(*dm));
 }
 
+TEST_P(ReturnValuesTest, SmallEnterpriseReductionTakesTheRuleOfTheReturnsYear)
+{
+    const struct {
+        const char* name;
+        int year;
+        const char* income;
+        const char* reduce;
+    } cases[] = {
+        {"2009: 5 %", 2009, "28000", "1400"},
+        {"2010 at or below 30,000: 15 %", 2010, "28000", "4200"},
+        {"2011 above 30,000: 5 %", 2011, "30001", "1500.05"},
+        {"2012 at 60,000", 2012, "60000", "9000"},
+        {"a later year takes the last rule", 2023, "50000", "7500"},
+        {"a year before the first takes the first", 2007, "28000", "1400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtns = openAnnual(c.year);
+        smallEnterprise("10", "100");
+        setLine(QStringLiteral("tSdsRtnsZB"), 30, QStringLiteral("v1"), M(c.income));
+        EXPECT_TRUE(RecalcSmallProfit(QStringLiteral("2")));
+        EXPECT_EQ(Money::fromVariant(prefer("SmallCopReduce")), M(c.reduce));
+    }
+    // A database without rules keeps the gap of the tax standards: 5 %, in 2010 too.
+    rtns = openAnnual(2010);
+    sql(QStringLiteral("delete from tSdsSmallProfitRule"));
+    EXPECT_TRUE(RecalcSmallProfit(QStringLiteral("2")));
+    EXPECT_EQ(Money::fromVariant(prefer("SmallCopReduce")), M("1400"));
+}
+
 TEST_P(ReturnValuesTest, OverseasRowsGoWhenTheCreditMethodChanges)
 {
     markerAction(QStringLiteral("06"), 6);

@@ -48,7 +48,8 @@ TEST(Library, ExportsOnlyItsLaunchers)
     QSet<QString> launchers;
     for (const char* n : kLauncherNames)
         launchers << QString::fromLatin1(n);
-    for (const char* n : {"ShowSdsStartForm", "ShowSdsHSNavForm", "ShowSdsYJNavForm", "ShowSdsRptForm", "ShowSdsPatchupLossForm",
+    for (const char* n : {"ShowSdsStartForm", "ShowSdsHSNavForm", "ShowSdsYJNavForm", "ShowSdsRptForm", "ShowSdsTaxAdjustForm",
+                          "ShowSdsCwDataForm", "ShowSdsReliefForm", "ShowSdsYjDataForm", "ShowSdsPatchupLossForm",
                           "ShowSdsDepreciationForm", "ShowSdsOverseasGainsForm", "ShowSdsInvestmentForm"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n;
     for (const QString& n : names)

@@ -24,6 +24,7 @@ import limits      # noqa: E402
 import prepay      # noqa: E402
 import reference   # noqa: E402
 import rules       # noqa: E402
+import smallprofit  # noqa: E402
 from sheets import Item  # noqa: E402
 
 COLUMNS = {
@@ -47,6 +48,7 @@ COLUMNS = {
     'tSdsModuleItem': ['ModuleID', 'ItemCode', 'RefMdlID'],
     'tSdsPermitItem': ['PItemCode', 'PItemTypeID', 'PItemDefValue', 'TipShowText'],
     'tSdsNation': ['NationCode', 'NationName'],
+    'tSdsSmallProfitRule': smallprofit.COLUMNS,
     'tSdsCheckRule': checks.Rule.FIELDS,
 }
 
@@ -174,6 +176,7 @@ def build():
     t['tSdsModuleItem'] = [[m[0], code, '' if ref is None else ref] for m in reference.MODULES for code, ref in m[6]]
     t['tSdsPermitItem'] = [list(p) for p in reference.PERMIT]
     t['tSdsNation'] = reference.nations()
+    t['tSdsSmallProfitRule'] = smallprofit.RULES
     t['tSdsCheckRule'] = checks.rows(cat)
     lt = {('tSdsRpt' + x.rpt): (line_table_columns(x), line_table_rows(x)) for x in forms.LINE_TABLES.values()}
 

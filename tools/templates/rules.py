@@ -12,6 +12,8 @@ auto-fill's closing run of "01" from order 12, leave every line consistent.
 """
 from collections import OrderedDict
 
+import smallprofit
+
 from annual import HEADER, S3_INCOME, S3_DEDUCTION, S3_ASSET
 from sqlgen import Row, update, update_rows, this, iif, cmp, pos, neg, smaller, total, cents, aggregate_mitem, E
 
@@ -272,7 +274,7 @@ def build():
     high = cmp(sn('IsHighNewCop'), '<>', 0)
     sn_recalc = A.add('SN.REDUCE', update(sn, [
         ('IsAllowSmall', iif(small, -1, 0)),
-        ('SmallCopReduce', iif(small, cents(pos(y * (P('201') - P('202')))), 0)),
+        ('SmallCopReduce', iif(small, cents(pos(y * smallprofit.rate(y, P('201'), P('202')))), 0)),
         ('IsAllowNew', iif(high, -1, 0)),
         ('HighNewCopReduce', iif(high, cents(pos(y * (P('201') - P('203')))), 0))]))
 

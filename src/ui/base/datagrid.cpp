@@ -31,6 +31,14 @@ public:
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logical) const override
     {
+        auto* grid = qobject_cast<TDataGrid*>(parentWidget());
+        if (grid && logical < grid->columnCountEh() && !grid->Column(logical).TitlePicture.isNull()) {
+            paintCell(painter, rect, rect, QString());
+            const QPixmap& pic = grid->Column(logical).TitlePicture;
+            const QSize sz = pic.deviceIndependentSize().toSize();
+            painter->drawPixmap(QRect(rect.center() - QPoint(sz.width() / 2, sz.height() / 2), sz), pic);
+            return;
+        }
         const QString title = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
         const QString group = TDataGrid::GroupOf(title);
         if (!hasGroups() || group.isEmpty()) {
@@ -310,6 +318,14 @@ void TDataGrid::syncColumns()
     showMarkers();
     updateFooter();
     updateGeometries();
+}
+
+void TDataGrid::setTitlePicture(int column, const QPixmap& picture)
+{
+    if (column < 0 || column >= columns_.size())
+        return;
+    columns_[column].TitlePicture = picture;
+    horizontalHeader()->viewport()->update();
 }
 
 void TDataGrid::setTitleButtons(bool on)

@@ -11,6 +11,7 @@
 // rows (ColumnSum), recomputed on refresh() and on every change of a value.
 #include "ui/base/memtablemodel.h"
 
+#include <QPixmap>
 #include <QTableView>
 #include <QVector>
 
@@ -37,6 +38,7 @@ struct TGridColumn {
     int Width = 0;                // in pixels; 0 keeps the view's default
     TFooterValue Footer = TFooterValue::fvNone;
     QString FooterText;           // with fvText
+    QPixmap TitlePicture;         // drawn in place of the title text when set
 };
 
 class TDataGrid : public QTableView {
@@ -61,6 +63,8 @@ public:
     TGridColumn& Column(int i) { return columns_[i]; }
     const TGridColumn& Column(int i) const { return columns_[i]; }
     void setTitleButtons(bool on);
+    // A picture in place of a column's title (a check column's switch); a null picture shows the title again.
+    void setTitlePicture(int column, const QPixmap& picture);
 
     // The footer row under the list.
     void setFooterVisible(bool on);

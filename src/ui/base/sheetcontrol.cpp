@@ -322,7 +322,16 @@ SheetControl::SheetControl(QWidget* parent, Workbook* book)
 
 SheetControl::~SheetControl()
 {
-    // The view goes before the book it reads.
+    // An open editor goes without ending its edit, and the view without
+    // telling this half-destroyed control of its events; then the view goes
+    // before the book it reads.
+    if (d->editor) {
+        d->editor->removeEventFilter(this);
+        delete d->editor;
+        d->editor = nullptr;
+    }
+    d->view->viewport()->removeEventFilter(this);
+    d->view->removeEventFilter(this);
     delete d->view;
     d->view = nullptr;
 }

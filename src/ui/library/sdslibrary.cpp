@@ -9,8 +9,10 @@
 // user-interface thread.
 #include "core/export.h"
 #include "host/debuglog.h"
+#include "host/messagebox.h"
 #include "ui/library/launchers.h"
 #include "host/uapp.h"
+#include "ui/entry/entryforms.h"
 #include "ui/nav/frmsdshsnav.h"
 #include "ui/nav/frmsdsyjnav.h"
 #include "ui/report/frmsdsrpt.h"
@@ -50,6 +52,33 @@ __attribute__((destructor)) void libraryUnload()
     gApplication = gOwnApplication;
 }
 
+// A child-window form: created for the host's main window, holding the
+// close notice, shown maximised in the host's work area.
+// A form that fails to open is logged, said and freed, and nothing is returned.
+template <class Form>
+QWidget* launchChildForm(QApplication* owner, TFormFreeCallBack callback)
+{
+    adopt(owner);
+    Form* form = nullptr;
+    try {
+        form = new Form(TfrmBase::HostMainWindow());
+        form->FrmFreeCallBack = callback;
+        form->ShowAsChildWindow();
+        return form;
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("form %1 not opened: %2").arg(form ? form->objectName() : QString(), QString::fromUtf8(e.what())));
+    } catch (...) {
+        DebugLog(QStringLiteral("form %1 not opened: unknown error").arg(form ? form->objectName() : QString()));
+    }
+    if (form) {
+        // Not shown: nobody is told of its close.
+        form->FrmFreeCallBack = nullptr;
+        form->deleteLater();
+    }
+    MsgWarning(QStringLiteral("提示"), QStringLiteral("窗口打开失败，请关闭后重试；如仍失败，请检查数据库连接。"));
+    return nullptr;
+}
+
 } // namespace
 
 } // namespace sds
@@ -68,6 +97,26 @@ SDS_EXPORT bool ShowSdsStartForm(QApplication* AOwner, TFormFreeCallBack FrmFree
     } free{form};
     form->FrmFreeCallBack = FrmFreeCallBack;
     return form->ShowModal() == QDialog::Accepted;
+}
+
+SDS_EXPORT QWidget* ShowSdsTaxAdjustForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return launchChildForm<TfrmSdsTaxAdjust>(AOwner, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsCwDataForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return launchChildForm<TfrmSdsCwData>(AOwner, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsReliefForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return launchChildForm<TfrmSdsRelief>(AOwner, FrmFreeCallBack);
+}
+
+SDS_EXPORT QWidget* ShowSdsYjDataForm(QApplication* AOwner, TFormFreeCallBack FrmFreeCallBack)
+{
+    return launchChildForm<TfrmSdsYJData>(AOwner, FrmFreeCallBack);
 }
 
 namespace {
