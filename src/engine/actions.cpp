@@ -38,6 +38,17 @@ bool RunEditSaveActions(const QString& itemCode, int fromOrder, int toOrder)
 
     const QString rtns = QString::number(CurRtnsID());
     bool ok = true;
+    // The stored statements between two built-in calculations go together
+    // (on a server in one round trip); a calculation reads what they wrote.
+    QStringList statements;
+    const auto runStatements = [&] {
+        if (statements.isEmpty())
+            return;
+        for (const int n : TryExecUnits(*run, statements))
+            if (n < 0)
+                ok = false;
+        statements.clear();
+    };
     for (q.First(); !q.Eof(); q.Next()) {
         const int order = q.IntField(QStringLiteral("ExecOrder"));
         if (order < fromOrder)
@@ -49,15 +60,16 @@ bool RunEditSaveActions(const QString& itemCode, int fromOrder, int toOrder)
         const QString sql = ReplacePlaceholder(q.TextField(QStringLiteral("SQLText")).trimmed(),
                                                QStringLiteral("@RtnsID"), rtns).trimmed();
         if (type == QLatin1String("1")) {
-            // TryExecSQL logs the statement it runs.
-            if (!sql.isEmpty() && TryExecSQL(*run, sql) < 0)
-                ok = false;
+            if (!sql.isEmpty())
+                statements << sql;
             continue;
         }
+        runStatements();
         DebugLog(QStringLiteral("action %1 type %2 %3").arg(code, type, sql));
         if (type == QLatin1String("2"))
             RunBuiltInCalc(*run, code);
     }
+    runStatements();
     if (tx)
         tx->commit();
     return ok;

@@ -5,7 +5,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QVariant>
+#include <algorithm>
 #include <memory>
 #include <sqlite3.h>
 #include <libpq-fe.h>
@@ -240,6 +242,154 @@ int Connection::execCounted(const QString& sql, const QString& context)
     const int n = std::atoi(PQcmdTuples(r));
     PQclear(r);
     return n;
+}
+
+namespace {
+
+// What a command of a text of units is: which unit it belongs to and its part.
+enum class UnitPart { Lead, Begin, Prepare, Run, Release };
+struct SentCommand {
+    int unit;
+    UnitPart part;
+    QString name; // Prepare: the name it gives
+};
+
+// Statements a server can prepare: one command of the kinds PREPARE takes.
+bool preparable(const QString& sql)
+{
+    static const QRegularExpression kind(QStringLiteral("^\\s*(update|insert|delete|select|with|values)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return !sql.contains(QLatin1Char(';')) && kind.match(sql).hasMatch();
+}
+
+// Plans kept per connection; past this many the oldest are let go (the names
+// are given out in order, so the smallest numbers are the oldest).
+constexpr int kPreparedKept = 600;
+
+} // namespace
+
+QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
+{
+    auto* pg = static_cast<PGconn*>(handle());
+    if (engine_ != Engine::PostgreSQL || !pg || depth_ == 0)
+        throw DbError(QStringLiteral("statement units need a transaction on a PostgreSQL connection"));
+    const int n = int(sql.size());
+    QVector<int> rows(n, -1);
+    errors = QStringList();
+    for (int i = 0; i < n; ++i)
+        errors << QString();
+
+    QStringList lead = pending_; // commands sent before the first unit
+    pending_.clear();
+    if (prepared_.size() >= kPreparedKept) {
+        QVector<QPair<int, QString>> byAge;
+        for (auto it = prepared_.cbegin(); it != prepared_.cend(); ++it)
+            byAge.push_back({it.value().mid(6).toInt(), it.key()});
+        std::sort(byAge.begin(), byAge.end());
+        for (int i = 0; i < byAge.size() / 2; ++i) {
+            lead << QStringLiteral("DEALLOCATE ") + prepared_.value(byAge[i].second);
+            prepared_.remove(byAge[i].second);
+        }
+    }
+
+    // Sends the lead and the units from `from` on, each under a savepoint of
+    // its own when `each`, else all under one; returns the unit that failed
+    // (-1: none), its message in `errors`.
+    const auto send = [&](int from, bool each) -> int {
+        QVector<SentCommand> sent;
+        QString text;
+        for (const QString& c : lead) {
+            text += c + QStringLiteral("; ");
+            sent.push_back({-1, UnitPart::Lead, {}});
+        }
+        lead.clear();
+        if (!each) {
+            text += QStringLiteral("SAVEPOINT sds_units; ");
+            sent.push_back({-1, UnitPart::Lead, {}});
+        }
+        QHash<QString, QString> naming; // statements prepared by this text
+        for (int i = from; i < n; ++i) {
+            if (each) {
+                text += QStringLiteral("SAVEPOINT sds_unit; ");
+                sent.push_back({i, UnitPart::Begin, {}});
+            }
+            if (preparable(sql[i])) {
+                QString name = prepared_.value(sql[i], naming.value(sql[i]));
+                if (name.isEmpty()) {
+                    name = QStringLiteral("sds_p_%1").arg(++preparedSerial_);
+                    naming.insert(sql[i], name);
+                    text += QStringLiteral("PREPARE ") + name + QStringLiteral(" AS ") + sql[i] + QStringLiteral("; ");
+                    sent.push_back({i, UnitPart::Prepare, name});
+                }
+                text += QStringLiteral("EXECUTE ") + name + QStringLiteral("; ");
+            } else {
+                text += sql[i] + QStringLiteral("; ");
+            }
+            sent.push_back({i, UnitPart::Run, {}});
+            if (each) {
+                text += QStringLiteral("RELEASE SAVEPOINT sds_unit; ");
+                sent.push_back({i, UnitPart::Release, {}});
+            }
+        }
+        if (!each) {
+            text += QStringLiteral("RELEASE SAVEPOINT sds_units; ");
+            sent.push_back({-1, UnitPart::Release, {}});
+        }
+        if (PQsendQuery(pg, text.toUtf8().constData()) != 1)
+            throw DbError(QStringLiteral("cannot send statements: ") + QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+        int k = 0;
+        int failed = -1;
+        QString leadError;
+        while (PGresult* r = PQgetResult(pg)) {
+            const ExecStatusType status = PQresultStatus(r);
+            const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+            if (k < sent.size()) {
+                const SentCommand& c = sent[k];
+                if (!ok) {
+                    const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+                    if (c.unit < 0)
+                        leadError = message;
+                    else if (failed < 0) {
+                        failed = c.unit;
+                        errors[failed] = message.isEmpty() ? QStringLiteral("database error") : message;
+                    }
+                } else if (c.part == UnitPart::Prepare) {
+                    prepared_.insert(sql[c.unit], c.name);
+                } else if (c.part == UnitPart::Run) {
+                    rows[c.unit] = std::atoi(PQcmdTuples(r));
+                }
+            }
+            ++k;
+            PQclear(r);
+        }
+        if (!leadError.isEmpty())
+            throw DbError(leadError);
+        if (failed < 0 && k < sent.size())
+            throw DbError(QStringLiteral("the server answered %1 of %2 commands").arg(k).arg(sent.size()));
+        return failed;
+    };
+
+    // Most of the time none fails: all go under one savepoint. When one
+    // does, that savepoint undoes them all and they go again one by one.
+    if (send(0, false) < 0)
+        return rows;
+    rows.fill(-1);
+    for (QString& e : errors)
+        e.clear();
+    lead << QStringLiteral("ROLLBACK TO SAVEPOINT sds_units") << QStringLiteral("RELEASE SAVEPOINT sds_units");
+    int next = 0;
+    while (next < n) {
+        const int failed = send(next, true);
+        if (failed < 0)
+            return rows;
+        rows[failed] = -1;
+        // Undo the failed unit alone; the rest go again with the undo.
+        lead << QStringLiteral("ROLLBACK TO SAVEPOINT sds_unit") << QStringLiteral("RELEASE SAVEPOINT sds_unit");
+        next = failed + 1;
+    }
+    if (!lead.isEmpty())
+        send(n, true);
+    return rows;
 }
 
 void Connection::flushPending()

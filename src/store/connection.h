@@ -9,6 +9,8 @@
 #include "store/storetarget.h"
 
 #include <QCache>
+#include <QHash>
+#include <QVector>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
@@ -60,6 +62,17 @@ public:
     // the rows it affected. Errors throw as ThrowStatementError does, with
     // `context` (the statement as written) after the server's text.
     int execCounted(const QString& sql, const QString& context);
+    // PostgreSQL, inside a transaction: runs statements that return no rows
+    // (as they stand) in order, each as a unit of its own under a savepoint,
+    // so that one that fails undoes only itself. They travel together in one
+    // text; when one fails, its savepoint is rolled back and those after it
+    // are sent again. Each statement is prepared once per connection and its
+    // plan kept: planning the many-way joins of the calculations costs far
+    // more than running them. Returns per statement the rows it affected, or
+    // -1 when it failed, its message (and the statement) in `errors`. A
+    // failure of the connection itself throws DbError.
+    QVector<int> execUnits(const QStringList& sql, QStringList& errors);
+    int preparedCount() const { return int(prepared_.size()); }
 
     // While locked (the default), the authoriser refuses schema changes, ATTACH,
     // DETACH and PRAGMA on SQLite.
@@ -88,6 +101,8 @@ private:
     QStringList pending_;
     bool schemaLocked_ = true;
     QCache<QString, QSqlQuery> statements_{400};
+    QHash<QString, QString> prepared_; // statement → name of its server-side prepared statement
+    int preparedSerial_ = 0;
 };
 
 // Lifts the schema lock of a connection for the life of the object.

@@ -3,6 +3,7 @@
 #include "host/debuglog.h"
 #include "store/connection.h"
 #include "store/dberror.h"
+#include "store/dialect.h"
 #include "store/query.h"
 
 namespace sds {
@@ -70,6 +71,46 @@ int TryExecSQL(TIEqDm& dm, const QString& statement, const QVariantList& params)
         DebugLog(QStringLiteral("failed: ") + QString::fromStdString(e.what()));
         return -1;
     }
+}
+
+QVector<int> TryExecUnits(TIEqDm& dm, const QStringList& statements)
+{
+    Connection& c = dm.ADOConnectionEq();
+    QVector<int> rows;
+    rows.reserve(statements.size());
+    if (c.engine() != Engine::PostgreSQL || !c.InTransaction()) {
+        for (const QString& s : statements)
+            rows << TryExecSQL(dm, s);
+        return rows;
+    }
+    // Translated first: one the dialect refuses fails alone, as it would run alone.
+    QStringList sent;
+    QVector<int> at(statements.size(), -1); // index into `sent`
+    for (int i = 0; i < statements.size(); ++i) {
+        DebugLog(statements[i]);
+        try {
+            at[i] = int(sent.size());
+            sent << TranslateStatement(statements[i], Engine::PostgreSQL);
+        } catch (const std::exception& e) {
+            at[i] = -1;
+            DebugLog(QStringLiteral("failed: ") + QString::fromStdString(e.what()));
+        }
+    }
+    QVector<int> done(sent.size(), -1);
+    QStringList errors;
+    try {
+        done = c.execUnits(sent, errors);
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("failed: ") + QString::fromStdString(e.what()));
+        errors.clear();
+    }
+    for (int i = 0; i < statements.size(); ++i) {
+        const int j = at[i];
+        rows << (j < 0 ? -1 : done[j]);
+        if (j >= 0 && j < errors.size() && !errors[j].isEmpty())
+            DebugLog(QStringLiteral("failed: ") + errors[j] + QStringLiteral("\n") + statements[i]);
+    }
+    return rows;
 }
 
 int ExecSQL(TIEqDm& dm, const QString& statement, const QVariantList& params)

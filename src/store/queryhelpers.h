@@ -6,7 +6,9 @@
 #include "host/pool.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVector>
 
 namespace sds {
 
@@ -20,6 +22,11 @@ Money QueryMoney(TIEqDm& dm, const QString& select, const QString& field);
 // -1 when it fails (the error is not passed on). Inside a transaction a failing
 // statement is undone alone and the transaction goes on.
 int TryExecSQL(TIEqDm& dm, const QString& statement, const QVariantList& params = {});
+// Runs statements in order as TryExecSQL runs each (one that fails is logged,
+// undone alone and gives -1; the rest go on), but on a server inside a
+// transaction in as few round trips as can be, each statement's plan kept
+// for its next run. Returns per statement the rows it affected, or -1.
+QVector<int> TryExecUnits(TIEqDm& dm, const QStringList& statements);
 // The same, but an error is passed on as DbError.
 int ExecSQL(TIEqDm& dm, const QString& statement, const QVariantList& params = {});
 

@@ -67,6 +67,50 @@ TEST_P(ActionsTest, AFailingStatementMakesTheResultFalseAndTheWalkGoesOn)
     EXPECT_EQ(mitem(QStringLiteral("101")), M("103"));
 }
 
+// The statements between two built-in calculations travel together (on a
+// server in one text, their plans kept for the next run); one that fails
+// must still undo only itself, wherever it stands, on the first run and on
+// the next.
+TEST_P(ActionsTest, EachStatementOfABatchFailsAlone)
+{
+    const QString missing = QStringLiteral("update tNoSuchTable set x = 1");
+    // Fails as it runs, not as it is read: the return's key taken twice.
+    const QString taken = QStringLiteral("insert into tSdsReturns (RtnsID, OrgID) select RtnsID, OrgID from tSdsReturns where RtnsID = @RtnsID");
+    struct Case {
+        const char* name;
+        QStringList statements; // "bad", "zero" or an order for trace()
+        const char* ran;
+    };
+    const Case cases[] = {
+        {"none fails", {"1", "2", "3"}, "10203"},
+        {"the first fails", {"bad", "2", "3"}, "203"},
+        {"one in the middle fails", {"1", "zero", "3"}, "103"},
+        {"the last fails", {"1", "2", "bad"}, "102"},
+        {"two side by side fail", {"1", "bad", "zero", "4"}, "104"},
+        {"the same statement twice", {"1", "1", "bad", "1"}, "10101"},
+        {"all fail", {"bad", "zero"}, "0"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString item = QStringLiteral("B%1").arg(++n);
+        bool fails = false;
+        int order = 0;
+        for (const QString& s : c.statements) {
+            ++order;
+            const QString sql = s == QLatin1String("bad") ? missing : s == QLatin1String("zero") ? taken : trace(s.toInt());
+            fails = fails || s == QLatin1String("bad") || s == QLatin1String("zero");
+            addAction(item, order, QStringLiteral("%1-%2").arg(item).arg(order), QStringLiteral("1"), sql);
+        }
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run == 1 ? "first run" : "second run, plans kept");
+            setMItem(QStringLiteral("101"), Money());
+            EXPECT_EQ(RunEditSaveActions(item, 1, 999), !fails);
+            EXPECT_EQ(mitem(QStringLiteral("101")), M(c.ran));
+        }
+    }
+}
+
 TEST_P(ActionsTest, PlaceholdersInAnyCaseBlankStatementsAndOtherTypes)
 {
     // Both placeholders replaced, one of them in lower case; the row filter
