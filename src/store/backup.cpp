@@ -695,6 +695,11 @@ BackupResult BackupOrganisation(int orgId, const QString& out)
             {
                 SqliteFile from(target.location, SQLITE_OPEN_READWRITE);
                 SqliteFile to(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                // A scratch copy: the backup file made from it is the one
+                // written safely (and flushed to disk); this one needs neither
+                // a journal nor flushes of its own.
+                to.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+                to.exec(QStringLiteral("PRAGMA synchronous=OFF"));
                 copyDatabase(from.get(), to.get());
                 // The copy stands alone: no write-ahead log beside it.
                 to.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));

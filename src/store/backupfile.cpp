@@ -3,6 +3,7 @@
 #include "store/returns.h"
 
 #include <QCryptographicHash>
+#include <openssl/evp.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,6 +19,32 @@ namespace {
 
 constexpr qint64 kBlock = 512;
 constexpr qint64 kChunk = 1 << 20;
+
+// SHA-256 of the data member through OpenSSL, which uses the processor's
+// SHA instructions where it has them: several times faster than Qt's own on
+// the hundreds of megabytes of a large ledger.
+class PayloadSha256 {
+public:
+    PayloadSha256() : ctx_(EVP_MD_CTX_new())
+    {
+        if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1)
+            throw BackupError(QStringLiteral("不能计算备份的校验和（SHA-256 不可用）。"));
+    }
+    ~PayloadSha256() { EVP_MD_CTX_free(ctx_); }
+    PayloadSha256(const PayloadSha256&) = delete;
+    PayloadSha256& operator=(const PayloadSha256&) = delete;
+    void addData(const QByteArray& data) { EVP_DigestUpdate(ctx_, data.constData(), size_t(data.size())); }
+    QByteArray result()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        EVP_DigestFinal_ex(ctx_, digest, &n);
+        return QByteArray(reinterpret_cast<const char*>(digest), int(n));
+    }
+
+private:
+    EVP_MD_CTX* ctx_;
+};
 const char* const kManifestName = "manifest.json";
 const char* const kManifestSumName = "manifest.sha256";
 const char* const kFormat = "sds-backup";
@@ -204,7 +231,7 @@ void WriteBackupFile(const QString& path, BackupManifest manifest, const QString
         throw BackupError(QStringLiteral("不能写备份文件 %1：%2").arg(path, out.errorString()));
     const qint64 size = in.size();
     writeAll(out, header(manifest.payloadName, size, manifest.created));
-    QCryptographicHash sha(QCryptographicHash::Sha256);
+    PayloadSha256 sha;
     qint64 copied = 0;
     while (copied < size) {
         const QByteArray chunk = in.read(qMin(kChunk, size - copied));
@@ -288,7 +315,7 @@ void ReadBackupPayload(const QString& path, const BackupFileInfo& info,
     openForReading(f);
     if (!f.seek(info.payloadOffset))
         throw BackupError(damaged(path, QStringLiteral("文件不完整")));
-    QCryptographicHash sha(QCryptographicHash::Sha256);
+    PayloadSha256 sha;
     const qint64 size = info.manifest.payloadSize;
     qint64 done = 0;
     while (done < size) {
