@@ -111,6 +111,7 @@ ListLayout InvestmentList::layout() const
 MemTable InvestmentList::load() const
 {
     DmLease dm = DmLease::org();
+    noteLoaded(*dm); // before the rows: a change in between is refused, never missed
     Query& q = dm->PubQry();
     q.Close();
     q.add(QStringLiteral(" select RtnsID, InvestID, InvestCopName, InvestmentVC, AdjustValue, CostVC, EquityAdjustGains, "));
@@ -236,12 +237,12 @@ ListChangeResult InvestmentList::saveEntry(int key, const InvestmentEntry& e)
             }
             return true;
         },
-        RecomputeInvestLoss);
+        RecomputeInvestLoss, guard(key));
 }
 
 ListChangeResult InvestmentList::remove(int key)
 {
-    return RemoveListRow(formCode(), kTable, QStringLiteral("InvestID"), key, RecomputeInvestLoss);
+    return RemoveListRow(formCode(), kTable, QStringLiteral("InvestID"), key, RecomputeInvestLoss, guard(key));
 }
 
 } // namespace sds

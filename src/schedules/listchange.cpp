@@ -15,20 +15,65 @@ namespace {
 
 const char16_t* const kActionsFailed = u"记录已保存，但重新计算申报表时出错，请检查后再次保存。";
 
+// Holds the return (a server: its row lock) and checks the guard; false when
+// another workstation changed the list since it was loaded. `current` tells
+// whether this workstation had seen every change before this one.
+bool holdAndCheck(TIEqDm& dm, const ListGuard& guard, ListChangeResult& result, bool& current)
+{
+    const int rtns = CurRtnsID();
+    LockReturnForWrite(dm, rtns);
+    current = false;
+    if (guard.itemCode.isEmpty() || !guard.loaded || *guard.loaded < 0)
+        return true;
+    current = ItemChangeNo(dm, rtns, guard.itemCode) <= *guard.loaded;
+    if (current || !guard.check)
+        return true;
+    if (guard.force) {
+        current = true; // the user chose this change over the other
+        return true;
+    }
+    result.changedElsewhere = true;
+    result.message = ListChangedElsewhereMessage(guard.itemCode);
+    DebugLog(QStringLiteral("change of list %1 refused: changed elsewhere after it was loaded").arg(guard.itemCode));
+    return false;
+}
+
+// The list item's counter moves with the change; returns the new one.
+qint64 stampList(TIEqDm& dm, const ListGuard& guard)
+{
+    if (guard.itemCode.isEmpty())
+        return -1;
+    StampItemSaved(dm, CurRtnsID(), guard.itemCode);
+    return ItemChangeNo(dm, CurRtnsID(), guard.itemCode);
+}
+
 } // namespace
 
-ListChangeResult RunListChange(const QString& formCode, const ListWrite& write, const ListAfterChange& afterChange)
+QString ListChangedElsewhereMessage(const QString& itemCode)
+{
+    return QStringLiteral("项目 %1 的列表在本表打开之后已被另一工作站修改过。本次未保存；"
+                          "请关闭后重新打开该列表核对，或确认以本次录入为准后再次保存。")
+        .arg(itemCode);
+}
+
+ListChangeResult RunListChange(const QString& formCode, const ListWrite& write, const ListAfterChange& afterChange,
+                               const ListGuard& guard)
 {
     ListChangeResult result;
+    qint64 changeNo = -1;
+    bool current = false;
     try {
         DmLease dm = DmLease::org();
         Transaction tx(dm->ADOConnectionEq());
+        if (!holdAndCheck(*dm, guard, result, current))
+            return result; // refused: the transaction rolls back
         if (!write(*dm, result))
             return result; // refused: the transaction rolls back
         const bool actions = RunEditSaveActions(formCode, 1, 999);
         if (afterChange)
             afterChange(*dm);
         StampReturnUpdated(*dm, CurRtnsID());
+        changeNo = stampList(*dm, guard);
         tx.commit();
         if (!actions) {
             result.warning = QString::fromUtf16(kActionsFailed);
@@ -40,6 +85,9 @@ ListChangeResult RunListChange(const QString& formCode, const ListWrite& write, 
         result.message = QString::fromUtf16(kListSaveFailed);
         return result;
     }
+    // Another workstation's change that this one has not seen stays unseen.
+    if (guard.loaded && current && changeNo >= 0)
+        *guard.loaded = changeNo;
     result.ok = true;
     return result;
 }
@@ -79,12 +127,16 @@ int WriteListRow(TIEqDm& dm, const QString& table, const QString& keyField, int 
 }
 
 ListChangeResult RemoveListRow(const QString& formCode, const QString& table, const QString& keyField, int key,
-                               const ListAfterChange& afterChange)
+                               const ListAfterChange& afterChange, const ListGuard& guard)
 {
     ListChangeResult result;
+    qint64 changeNo = -1;
+    bool current = false;
     try {
         DmLease dm = DmLease::org();
         Transaction tx(dm->ADOConnectionEq());
+        if (!holdAndCheck(*dm, guard, result, current))
+            return result;
         const int n = ExecSQL(*dm, QStringLiteral(" delete from %1 where RtnsID = %2 and %3 = %4 ")
                                        .arg(table)
                                        .arg(CurRtnsID())
@@ -99,6 +151,8 @@ ListChangeResult RemoveListRow(const QString& formCode, const QString& table, co
         // list's own step had something to recompute.
         if (result.deleted || afterChange)
             StampReturnUpdated(*dm, CurRtnsID());
+        if (result.deleted)
+            changeNo = stampList(*dm, guard);
         tx.commit();
         if (!actions)
             result.warning = QStringLiteral("记录已删除，但重新计算申报表时出错，请检查后再次保存。");
@@ -108,6 +162,9 @@ ListChangeResult RemoveListRow(const QString& formCode, const QString& table, co
         result.message = QStringLiteral("删除失败，记录仍然保留。");
         return result;
     }
+    // Another workstation's change that this one has not seen stays unseen.
+    if (guard.loaded && current && changeNo >= 0)
+        *guard.loaded = changeNo;
     result.ok = true;
     result.key = key;
     return result;

@@ -287,6 +287,7 @@ ListLayout OverseasList::layout() const
 MemTable OverseasList::load() const
 {
     DmLease dm = DmLease::org();
+    noteLoaded(*dm); // before the rows: a change in between is refused, never missed
     Query& q = dm->PubQry();
     q.Close();
     q.add(QStringLiteral(" select OverseasID, CreditTypeID, NationCode, "));
@@ -419,12 +420,12 @@ ListChangeResult OverseasList::saveEntry(int key, const OverseasEntry& e)
             return false;
         }
         return true;
-    });
+    }, {}, guard(key));
 }
 
 ListChangeResult OverseasList::remove(int key)
 {
-    return RemoveListRow(formCode(), kTable, QStringLiteral("OverseasID"), key, {});
+    return RemoveListRow(formCode(), kTable, QStringLiteral("OverseasID"), key, {}, guard(key));
 }
 
 } // namespace sds

@@ -7,16 +7,26 @@
 #include "schedules/investmentlist.h"
 #include "schedules/overseaslist.h"
 #include "store/query.h"
+#include "store/returns.h"
 
 namespace sds {
 
 std::unique_ptr<ScheduleList> ScheduleList::ForItem(const QString& itemCode)
 {
+    std::unique_ptr<ScheduleList> list;
     if (itemCode == QLatin1String("06-201"))
-        return std::make_unique<OverseasList>();
-    if (itemCode == QLatin1String("11-201"))
-        return std::make_unique<InvestmentList>();
-    return nullptr;
+        list = std::make_unique<OverseasList>();
+    else if (itemCode == QLatin1String("11-201"))
+        list = std::make_unique<InvestmentList>();
+    if (list)
+        list->itemCode_ = itemCode;
+    return list;
+}
+
+void ScheduleList::noteLoaded(TIEqDm& dm) const
+{
+    if (!itemCode_.isEmpty())
+        loadedChangeNo_ = ItemChangeNo(dm, CurRtnsID(), itemCode_);
 }
 
 bool ScheduleList::close(const QString& itemCode) const

@@ -10,6 +10,7 @@
 // missing, a full list, a row deleted meanwhile) changes nothing and says
 // why in the user's words.
 #include "core/memtable.h"
+#include "schedules/listguard.h"
 #include "core/money.h"
 
 #include <QMap>
@@ -18,6 +19,8 @@
 #include <memory>
 
 namespace sds {
+
+class TIEqDm;
 
 // The printed schedules have room for 50 rows per credit type (schedule 6)
 // and for 50 investees (schedule 11).
@@ -58,6 +61,7 @@ struct ListChangeResult {
     int key = 0;        // the row added or changed
     bool deleted = false;
     QString warning;    // the row landed, but a following step failed
+    bool changedElsewhere = false; // refused: another workstation changed the list since it was loaded
     explicit operator bool() const { return ok; }
 };
 
@@ -89,6 +93,23 @@ public:
     virtual QVector<int> typedFields() const = 0;
     // 关闭 of item `itemCode` (the session's item); false when marking it done failed.
     bool close(const QString& itemCode) const;
+    // The list's item ("06-201", "11-201").
+    const QString& itemCode() const { return itemCode_; }
+    // A change of a row or a deletion is refused (changedElsewhere) when
+    // another workstation changed the list since load(); with `force` it
+    // lands over that change.
+    void setForce(bool force) { force_ = force; }
+
+protected:
+    // load() remembers the list item's change counter with this.
+    void noteLoaded(TIEqDm& dm) const;
+    // What a change of row `key` (0: a new row) checks and stamps.
+    ListGuard guard(int key) const { return ListGuard{itemCode_, &loadedChangeNo_, key != 0, force_}; }
+
+private:
+    QString itemCode_;
+    mutable qint64 loadedChangeNo_ = -1;
+    bool force_ = false;
 };
 
 // What a list shows in a column of amounts: the fixed form ("1234.50").

@@ -7,6 +7,7 @@
 
 #include "schedules/investloss.h"
 #include "schedules/investmentlist.h"
+#include "schedules/listchange.h"
 
 using namespace sds;
 using namespace sds::test;
@@ -153,6 +154,40 @@ TEST_P(Investment, ClosingAfterTheLastInvesteeWentLeavesTheItemOpen)
     list.save(0, {{3001, "宁波甲公司"}});
     ASSERT_TRUE(list.close(item));
     EXPECT_NE(isOver(item), 0);
+}
+
+// Two workstations with the list open: a change or a deletion of a row over
+// the other's change is refused (nothing lands) until forced; adding a row,
+// and one workstation's own changes one after another, are not refused.
+TEST_P(Investment, AChangeOverAnotherWorkstationsIsRefusedUntilForced)
+{
+    const QString item = QStringLiteral("11-201");
+    const auto a = ScheduleList::ForItem(item);
+    const auto b = ScheduleList::ForItem(item);
+    a->load();
+    const ListChangeResult added = a->save(0, {{3001, "宁波甲公司"}});
+    ASSERT_TRUE(added.ok) << added.message.toStdString();
+    const int key = added.key;
+    ASSERT_TRUE(a->save(key, {{3001, "宁波甲公司一"}}).ok) << "its own change";
+    b->load();
+    ASSERT_TRUE(b->save(key, {{3001, "宁波乙公司"}}).ok);
+
+    const QString before = rows();
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "a deletion" : "a change");
+        const ListChangeResult r = remove ? a->remove(key) : a->save(key, {{3001, "宁波丙公司"}});
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.changedElsewhere);
+        EXPECT_EQ(r.message, ListChangedElsewhereMessage(item));
+        EXPECT_EQ(rows(), before);
+    }
+    EXPECT_TRUE(a->save(0, {{3001, "宁波丁公司"}}).ok) << "a new row overwrites nothing";
+    EXPECT_TRUE(a->save(key, {{3001, "宁波丙公司"}}).changedElsewhere) << "the new row did not show the other's change";
+    a->setForce(true);
+    EXPECT_TRUE(a->save(key, {{3001, "宁波丙公司"}}).ok);
+    a->setForce(false);
+    EXPECT_TRUE(a->remove(key).deleted) << "after its forced change it has seen the list";
+    EXPECT_TRUE(b->save(0, {{3001, "宁波戊公司"}}).ok);
 }
 
 SDS_ENGINE_SUITE(Investment);

@@ -58,6 +58,8 @@ ListFields fieldArgs(const QStringList& args, const QVector<int>& typed)
 // A refusal or a failure of the dialog or the list: exit 1 with its text.
 void check(const ListChangeResult& r)
 {
+    if (r.changedElsewhere)
+        throw Failure(r.message + QStringLiteral("（确认以本次录入为准时，加 --force 再次执行。）"));
     if (!r.ok)
         throw Failure(r.message);
 }
@@ -112,8 +114,11 @@ int cmdListChange(Args& a, QTextStream&)
 {
     ListArgs l = listArgs(a);
     const int key = a.requiredInt(QStringLiteral("--key"));
+    const bool force = a.flag(QStringLiteral("--force"));
     const QStringList given = a.positional();
     useList(l);
+    l.list->load(); // as the form shows the list before its dialog opens
+    l.list->setForce(force);
     const ListFields typed = fieldArgs(given, l.list->typedFields());
     ListFields fields;
     if (!l.list->presets(key, fields))
@@ -131,8 +136,11 @@ int cmdListDelete(Args& a, QTextStream&)
 {
     ListArgs l = listArgs(a);
     const int key = a.requiredInt(QStringLiteral("--key"));
+    const bool force = a.flag(QStringLiteral("--force"));
     a.finish();
     useList(l);
+    l.list->load();
+    l.list->setForce(force);
     const ListChangeResult r = l.list->remove(key);
     check(r);
     if (!r.deleted)
@@ -160,10 +168,10 @@ const CliCommand c2(QStringLiteral("list add"), QStringLiteral("list add") + kTa
                     QStringLiteral("adds a row as the list's dialog does (fields 3001-3011); prints the new key"),
                     cmdListAdd);
 const CliCommand c3(QStringLiteral("list change"),
-                    QStringLiteral("list change") + kTail + QStringLiteral(" --key K [N=VALUE ...]"),
+                    QStringLiteral("list change") + kTail + QStringLiteral(" --key K [--force] [N=VALUE ...]"),
                     QStringLiteral("changes a row as the list's dialog does, starting from the row's presets"),
                     cmdListChange);
-const CliCommand c4(QStringLiteral("list delete"), QStringLiteral("list delete") + kTail + QStringLiteral(" --key K"),
+const CliCommand c4(QStringLiteral("list delete"), QStringLiteral("list delete") + kTail + QStringLiteral(" --key K [--force]"),
                     QStringLiteral("deletes a row of a list schedule, answered yes"), cmdListDelete);
 const CliCommand c5(QStringLiteral("list close"), QStringLiteral("list close") + kTail,
                     QStringLiteral("closes a list schedule: the item is done when its list has rows"), cmdListClose);

@@ -24,6 +24,19 @@
 
 namespace sds {
 
+ListChangeResult ChangeListOrAsk(ScheduleList& list, const std::function<ListChangeResult()>& change)
+{
+    ListChangeResult r = change();
+    if (!r.changedElsewhere)
+        return r;
+    if (!MsgQuestion(QStringLiteral("提示"), r.message + QStringLiteral("\n\n是否仍以本次录入为准保存？")))
+        return r;
+    list.setForce(true);
+    r = change();
+    list.setForce(false);
+    return r;
+}
+
 namespace {
 
 constexpr int kWidth = 640;
@@ -419,9 +432,10 @@ bool TfrmSdsOverseasGainsInfo::save()
     }
     if (!ok)
         return false;
-    const ListChangeResult r = list_.saveEntry(FOperFlag == 0 ? 0 : FOverseasID, e);
+    const ListChangeResult r = ChangeListOrAsk(list_, [&] { return list_.saveEntry(FOperFlag == 0 ? 0 : FOverseasID, e); });
     if (!r.ok) {
-        refuse(r.message, r.focusField);
+        if (!r.changedElsewhere)
+            refuse(r.message, r.focusField);
         return false;
     }
     FOverseasID = r.key;
@@ -521,9 +535,11 @@ bool TfrmSdsInvestmentInfo::save()
             return false;
         }
     }
-    const ListChangeResult r = list_.saveEntry(FOperFlag == 0 ? 0 : FInvestID, entry());
+    const InvestmentEntry e = entry();
+    const ListChangeResult r = ChangeListOrAsk(list_, [&] { return list_.saveEntry(FOperFlag == 0 ? 0 : FInvestID, e); });
     if (!r.ok) {
-        refuse(r.message, r.focusField);
+        if (!r.changedElsewhere)
+            refuse(r.message, r.focusField);
         return false;
     }
     FInvestID = r.key;

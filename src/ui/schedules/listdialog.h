@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QMap>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -18,6 +19,12 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace sds {
+
+// Runs a change of a list; when another workstation changed the list since it
+// was shown, asks whether this entry stands and, if so, runs it again over
+// that change. A refusal the user answered no to comes back with
+// `changedElsewhere` set and nothing more to show.
+ListChangeResult ChangeListOrAsk(ScheduleList& list, const std::function<ListChangeResult()>& change);
 
 class TImage;
 class TXkImage;

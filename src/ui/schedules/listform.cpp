@@ -215,8 +215,8 @@ void TfrmSdsScheduleList::DeleteClick()
         return;
     if (!MsgQuestion(appTitle(), QString::fromUtf16(kDeleteQuestion)))
         return;
-    const ListChangeResult r = list_->remove(key);
-    if (!r.ok)
+    const ListChangeResult r = ChangeListOrAsk(*list_, [&] { return list_->remove(key); });
+    if (!r.ok && !r.changedElsewhere)
         MsgWarning(appTitle(), r.message);
     else if (!r.warning.isEmpty())
         MsgWarning(appTitle(), r.warning);
