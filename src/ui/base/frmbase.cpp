@@ -67,6 +67,10 @@ TfrmBase::TfrmBase(QWidget* owner)
 
 TfrmBase::~TfrmBase()
 {
+    // The application's signal and filter must not reach this form while
+    // QWidget's destructor clears the focus of its children.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    qApp->removeEventFilter(this);
     // FormDestroy: unload the picture library.
     if (gLibHandle)
         gLibHandle->unload();

@@ -157,6 +157,7 @@ TEST_F(EntryFormsTest, AFormIsNotFreedUnderARunningSave)
     ItemEntryForm& e = form->entry();
     e.ClickAccount(1, true); // 5501 ticked: an edit of the wages cell
     ASSERT_FALSE(e.editList().isEmpty());
+    const Money ticked = e.ledger().tickedDebit(); // the form and `e` are gone after the save
     bool stillThere = false;
     QTimer::singleShot(100, [&] {
         // The host closes its forms during the success note's wait.
@@ -169,7 +170,7 @@ TEST_F(EntryFormsTest, AFormIsNotFreedUnderARunningSave)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(gFreed, QList<quint32>{77});
-    EXPECT_EQ(cell(QStringLiteral("03-202"), 2, 2), e.ledger().tickedDebit());
+    EXPECT_EQ(cell(QStringLiteral("03-202"), 2, 2), ticked);
 }
 
 TEST_F(EntryFormsTest, AFormOpenedForAFindingShowsItsCellSelected)
