@@ -4,6 +4,7 @@
 #include "host/debuglog.h"
 #include "host/sessvar.h"
 #include "store/connection.h"
+#include "store/dialect.h"
 #include "store/query.h"
 #include "store/queryhelpers.h"
 
@@ -72,6 +73,29 @@ QString RowReader::statement() const
 
 std::optional<QVector<Money>> RowReader::read(TIEqDm& dm) const
 {
+    Connection& c = dm.ADOConnectionEq();
+    if (c.engine() == Engine::PostgreSQL) {
+        // One round trip with the savepoint of the calculation's unit.
+        const QString sql = statement();
+        const auto row = c.firstRow(TranslateStatement(sql, Engine::PostgreSQL), sql);
+        if (!row || row->size() != select_.size())
+            return std::nullopt;
+        QVector<Money> out;
+        out.reserve(select_.size());
+        for (int i = 0; i < select_.size(); ++i) {
+            const QString& text = row->at(i);
+            if (required_[i] && text.isNull())
+                return std::nullopt;
+            if (text.isNull()) {
+                out << Money();
+                continue;
+            }
+            // Beyond the amounts' range it reads as the driver's number would: the largest amount.
+            const auto m = Money::parse(text);
+            out << (m ? *m : Money::fromDouble(text.toDouble()));
+        }
+        return out;
+    }
     Query& q = dm.PubQry();
     q.Close();
     q.add(statement());

@@ -49,6 +49,23 @@ void configureSqliteOnce()
     Q_UNUSED(rc);
 }
 
+// A result that is no success: its message (and `context`) thrown, as
+// BusyError when a lock was not given up in time; the result is freed.
+void throwUnlessDone(PGconn* pg, PGresult* r, const QString& context)
+{
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return;
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+    const bool busy = state && (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0);
+    PQclear(r);
+    const QString full = (message.isEmpty() ? QStringLiteral("database error") : message) + QStringLiteral("\n") + context;
+    if (busy)
+        throw BusyError(full);
+    throw DbError(full);
+}
+
 QString errorText(const QSqlError& e)
 {
     QString t = e.text();
@@ -228,20 +245,28 @@ int Connection::execCounted(const QString& sql, const QString& context)
         throw DbError(QStringLiteral("not a PostgreSQL connection\n") + context);
     const QByteArray text = (takePending() + sql).toUtf8();
     PGresult* r = PQexec(pg, text.constData());
-    const ExecStatusType status = PQresultStatus(r);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
-        const bool busy = state && (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0);
-        PQclear(r);
-        const QString full = (message.isEmpty() ? QStringLiteral("database error") : message) + QStringLiteral("\n") + context;
-        if (busy)
-            throw BusyError(full);
-        throw DbError(full);
-    }
+    throwUnlessDone(pg, r, context);
     const int n = std::atoi(PQcmdTuples(r));
     PQclear(r);
     return n;
+}
+
+std::optional<QStringList> Connection::firstRow(const QString& sql, const QString& context)
+{
+    auto* pg = static_cast<PGconn*>(handle());
+    if (engine_ != Engine::PostgreSQL || !pg)
+        throw DbError(QStringLiteral("not a PostgreSQL connection\n") + context);
+    const QByteArray text = (takePending() + sql).toUtf8();
+    PGresult* r = PQexec(pg, text.constData());
+    throwUnlessDone(pg, r, context);
+    std::optional<QStringList> row;
+    if (PQntuples(r) > 0) {
+        row.emplace();
+        for (int i = 0; i < PQnfields(r); ++i)
+            *row << (PQgetisnull(r, 0, i) ? QString() : QString::fromUtf8(PQgetvalue(r, 0, i)));
+    }
+    PQclear(r);
+    return row;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QCache>
 #include <QHash>
 #include <QVector>
+#include <optional>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
@@ -72,6 +73,11 @@ public:
     // -1 when it failed, its message (and the statement) in `errors`. A
     // failure of the connection itself throws DbError.
     QVector<int> execUnits(const QStringList& sql, QStringList& errors);
+    // PostgreSQL: runs one SELECT (as it stands) in one round trip together
+    // with the savepoint commands waiting, and returns its first row as text
+    // (a null value as a null QString), or nothing when it has no row. Errors
+    // throw as execCounted's do.
+    std::optional<QStringList> firstRow(const QString& sql, const QString& context);
     int preparedCount() const { return int(prepared_.size()); }
 
     // While locked (the default), the authoriser refuses schema changes, ATTACH,
