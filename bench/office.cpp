@@ -127,6 +127,7 @@ Office makeOffice(Engine engine)
 
 struct Saves {
     std::vector<double> ms; // every save of every workstation
+    double firstSlowest = 0; // the slowest of the workstations' first saves (their statements planned)
     double seconds = 0;
     QString problem;
 };
@@ -151,9 +152,15 @@ Saves runOffice(const Office& o, int clients, int seconds)
             p->kill();
             continue;
         }
-        for (const QByteArray& line : p->readAllStandardOutput().split('\n'))
-            if (!line.trimmed().isEmpty())
-                s.ms.push_back(line.toDouble());
+        bool first = true;
+        for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            s.ms.push_back(line.toDouble());
+            if (first)
+                s.firstSlowest = std::max(s.firstSlowest, line.toDouble());
+            first = false;
+        }
     }
     s.seconds = clock.nsecsElapsed() / 1e9;
     std::sort(s.ms.begin(), s.ms.end());
@@ -167,6 +174,7 @@ struct Figures {
     double perSecond = 0;  // saves per second of the five
     double median = 0;     // median save of the five
     double slowest = 0;
+    double firstSlowest = 0;
     size_t saves = 0;
 };
 std::map<Engine, Figures> g_figures;
@@ -193,6 +201,7 @@ void office(benchmark::State& state, Engine engine)
         f.perSecond = five.ms.size() / double(kOfficeSeconds);
         f.median = median(five.ms);
         f.slowest = five.ms.back();
+        f.firstSlowest = five.firstSlowest;
         f.saves = five.ms.size();
         g_figures[engine] = f;
         state.counters["saves"] = double(f.saves);
@@ -212,12 +221,13 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n%d workstations, each saving item %s of its own annual return for %d s (shipped templates)\n",
                     kClients, kItem.toUtf8().constData(), kOfficeSeconds);
-        std::printf("  %-11s %8s %9s %10s %10s %11s %12s %14s\n", "", "saves", "saves/s", "alone ms", "median ms",
-                    "slowest ms", "median/alone", "slowest/median");
+        std::printf("  %-11s %8s %9s %10s %10s %11s %12s %14s %10s\n", "", "saves", "saves/s", "alone ms", "median ms",
+                    "slowest ms", "median/alone", "slowest/median", "first ms");
         for (const auto& [engine, f] : g_figures)
-            std::printf("  %-11s %8zu %9.1f %10.2f %10.2f %11.2f %12.2f %14.2f\n",
+            std::printf("  %-11s %8zu %9.1f %10.2f %10.2f %11.2f %12.2f %14.2f %10.2f\n",
                         engine == Engine::PostgreSQL ? "PostgreSQL" : "SQLite", f.saves, f.perSecond, f.alone, f.median,
-                        f.slowest, f.median / f.alone, f.slowest / f.median);
+                        f.slowest, f.median / f.alone, f.slowest / f.median, f.firstSlowest);
+        std::printf("  first ms: the slowest of the workstations' first saves (a new session plans its statements)\n");
         std::printf("  goal: no save slower than 10x the median (the server)\n");
     }
 };
