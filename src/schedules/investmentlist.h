@@ -44,6 +44,7 @@ QString InvesteeName(const QString& typed);
 
 class InvestmentList : public ScheduleList {
 public:
+    InvestmentList() : ScheduleList(QStringLiteral("11-201")) {}
     QString formCode() const override { return QStringLiteral("11"); }
     QString table() const override { return QStringLiteral("tSdsRtnsFB11"); }
     ListLayout layout() const override;

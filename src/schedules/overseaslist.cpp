@@ -261,7 +261,7 @@ QString OverseasRefusal(const OverseasEntry& e, QString* focusField)
     return {};
 }
 
-OverseasList::OverseasList() : method_(ReadCreditMethod()) {}
+OverseasList::OverseasList() : ScheduleList(QStringLiteral("06-201")), method_(ReadCreditMethod()) {}
 
 ListLayout OverseasList::layout() const
 {

@@ -93,7 +93,7 @@ class OverseasList : public ScheduleList {
 public:
     // Reads the credit method once, as the list form does before it loads.
     OverseasList();
-    explicit OverseasList(int method) : method_(method) {}
+    explicit OverseasList(int method) : ScheduleList(QStringLiteral("06-201")), method_(method) {}
 
     int method() const { return method_; }
     QString formCode() const override { return QStringLiteral("06"); }

@@ -13,14 +13,11 @@ namespace sds {
 
 std::unique_ptr<ScheduleList> ScheduleList::ForItem(const QString& itemCode)
 {
-    std::unique_ptr<ScheduleList> list;
     if (itemCode == QLatin1String("06-201"))
-        list = std::make_unique<OverseasList>();
-    else if (itemCode == QLatin1String("11-201"))
-        list = std::make_unique<InvestmentList>();
-    if (list)
-        list->itemCode_ = itemCode;
-    return list;
+        return std::make_unique<OverseasList>();
+    if (itemCode == QLatin1String("11-201"))
+        return std::make_unique<InvestmentList>();
+    return nullptr;
 }
 
 void ScheduleList::noteLoaded(TIEqDm& dm) const

@@ -10,13 +10,14 @@
 // missing, a full list, a row deleted meanwhile) changes nothing and says
 // why in the user's words.
 #include "core/memtable.h"
-#include "schedules/listguard.h"
 #include "core/money.h"
+#include "schedules/listguard.h"
 
 #include <QMap>
 #include <QString>
 #include <QVector>
 #include <memory>
+#include <utility>
 
 namespace sds {
 
@@ -101,6 +102,7 @@ public:
     void setForce(bool force) { force_ = force; }
 
 protected:
+    explicit ScheduleList(QString itemCode) : itemCode_(std::move(itemCode)) {}
     // load() remembers the list item's change counter with this.
     void noteLoaded(TIEqDm& dm) const;
     // What a change of row `key` (0: a new row) checks and stamps.

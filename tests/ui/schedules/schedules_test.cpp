@@ -284,6 +284,38 @@ TEST_F(ScheduleForms, TheFixedRateListHidesTheCreditColumnsAndSumsTheRest)
     EXPECT_EQ(SqliteValue(db(), QStringLiteral("select count(*) from tSdsRtnsFB6")).toInt(), 2);
 }
 
+// Another workstation changed the list after this form showed it: 确定 of
+// the dialog asks whether this entry stands (no: nothing lands and the
+// entries stay); 删除 asks too, and yes deletes over that change.
+TEST_F(ScheduleForms, AChangeOverAnotherWorkstationsAsksFirst)
+{
+    SetSessText(QString::fromLatin1(sv::ItemCode), QStringLiteral("11-201"));
+    InvestmentList other;
+    const int key = other.save(0, {{3001, QStringLiteral("宁波甲公司")}}).key;
+    ASSERT_GT(key, 0);
+    auto* f = open<TfrmSdsScheduleList>(ScheduleForm::Investment, QStringLiteral("11-201"));
+    ASSERT_TRUE(f);
+    other.load();
+    ASSERT_TRUE(other.save(key, {{3001, QStringLiteral("宁波乙公司")}}).ok);
+    const QString asked = QStringLiteral("是否仍以本次录入为准保存？");
+    const auto name = [&] { return SqliteValue(db(), QStringLiteral("select InvestCopName from tSdsRtnsFB11")).toString(); };
+
+    reply("7");
+    TfrmSdsInvestmentInfo dlg(static_cast<InvestmentList&>(f->list()), key);
+    dlg.show();
+    dlg.edt3001->setText(QStringLiteral("宁波丙公司"));
+    EXPECT_FALSE(dlg.OkClick());
+    EXPECT_TRUE(messages().last().contains(asked));
+    EXPECT_EQ(dlg.edt3001->text(), QStringLiteral("宁波丙公司"));
+    EXPECT_EQ(name(), QStringLiteral("宁波乙公司"));
+
+    reply("6");
+    f->dbgrdhData->selectRow(0);
+    f->DeleteClick();
+    EXPECT_TRUE(messages().last().contains(asked));
+    EXPECT_EQ(SqliteValue(db(), QStringLiteral("select count(*) from tSdsRtnsFB11")).toInt(), 0);
+}
+
 TEST_F(ScheduleForms, ARefusedDialogKeepsItsEntriesAndSavesNothing)
 {
     SetSessText(QString::fromLatin1(sv::ItemCode), QStringLiteral("11-201"));
