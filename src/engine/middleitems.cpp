@@ -2,6 +2,7 @@
 // the profit line of the main table that combines them.
 #include "engine/calcs.h"
 #include "engine/calcsql.h"
+#include "store/dberror.h"
 
 #include <initializer_list>
 
@@ -48,7 +49,10 @@ void SumListInto(TIEqDm& dm, const QString& code, const QString& table, const QS
 {
     RowReader r;
     r.sum(table, column);
-    WriteMItem(dm, code, r.read(dm)->at(0));
+    const auto v = r.read(dm);
+    if (!v) // a sum always has its row; a missing one is a fault of the store
+        throw DbError(QStringLiteral("no row for the sum of %1.%2").arg(table, column));
+    WriteMItem(dm, code, v->at(0));
 }
 
 Money positive(Money m) { return m > Money() ? m : Money(); }
