@@ -23,6 +23,7 @@
 #include "store/query.h"
 #include "store/returns.h"
 #include "store/templates.h"
+#include "ratio.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -335,22 +336,9 @@ void BM_YjLedgerFill_Floor(benchmark::State& state)
 
 // Collects the mean times and prints each product path against its floor.
 // On a busy machine the CPU times compare more fairly than the wall times.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class Figures : public bench::RatioReporter {
+    void printFigures() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            real_[r.run_name.function_name] = r.GetAdjustedRealTime() * toMs;
-            cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime() * toMs;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\nledger: %d accounts (%d first-level), %d balances, %d voucher lines; shipped templates\n", kAccounts,
                     kFirstLevel, g_fixture->balances, kVoucherLines);
         std::printf("  %-26s %10s %10s %10s %10s\n", "", "wall ms", "cpu ms", "floor wall", "floor cpu");
@@ -372,9 +360,6 @@ public:
             std::printf("  %-26s ratio %.2f wall, %.2f cpu (%s)\n", "", real_[r.name] / real_[floor], cpu_[r.name] / cpu_[floor], r.goal);
         }
     }
-
-private:
-    std::map<std::string, double> real_, cpu_;
 };
 
 } // namespace
@@ -426,7 +411,7 @@ int main(int argc, char** argv)
     useReturn(fixture.prepayment);
     g_yjStatements = record([] { YjLedgerFill(); });
 
-    RatioReporter reporter;
+    Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

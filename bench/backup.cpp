@@ -14,6 +14,8 @@
 #include "store/storetarget.h"
 #include "store/templates.h"
 #include "storehome.h"
+#include "enginehome.h"
+#include "ratio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,21 +92,11 @@ Home makeHome(Engine engine)
     Home h;
     h.dir = std::make_unique<QTemporaryDir>();
     h.out = std::make_unique<QTemporaryDir>();
-    SetHomeDir(h.dir->path());
+    h.org.code = QStringLiteral("LEDGER");
+    h.org.name = QStringLiteral("凭证企业");
     try {
-        if (engine == Engine::PostgreSQL) {
-            const QString service = test::PgOffice::get().newService();
-            if (service.isEmpty()) {
-                h.problem = test::PgOffice::get().reason();
-                return h;
-            }
-            InitServerHome(service);
-        }
-        InitHome();
-        h.org.code = QStringLiteral("LEDGER");
-        h.org.name = QStringLiteral("凭证企业");
-        h.org.id = AddOrganisation(h.org, ShippedTemplatesDir());
-        SetSessionOrganisation(h.org);
+        if (!bench::MakeEngineHome(engine, h.dir->path(), h.org, h.problem))
+            return h;
         h.target = ResolvePoolTarget(QString::number(h.org.id));
         // On a thread of its own, so that its connection is closed after.
         std::thread t([&] {
@@ -211,21 +203,9 @@ void BM_Floor_PostgreSQL(benchmark::State& s) { floorCopy(s, Engine::PostgreSQL)
 void BM_Backup_PostgreSQL(benchmark::State& s) { backup(s, Engine::PostgreSQL); }
 void BM_Restore_PostgreSQL(benchmark::State& s) { restore(s, Engine::PostgreSQL); }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class Figures : public bench::RatioReporter {
+    void printFigures() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double toS = 1.0 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            real_[r.run_name.function_name] = r.GetAdjustedRealTime() * toS;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\none organisation, %d voucher lines; wall seconds\n", vouchers());
         std::printf("  %-11s %10s %10s %10s %14s %14s %6s\n", "", "floor", "backup", "restore", "backup/floor",
                     "restore/floor", "goal");
@@ -235,14 +215,11 @@ public:
             const std::string r = std::string("BM_Restore_") + engine;
             if (!real_.count(floor) || !real_.count(b) || !real_.count(r))
                 continue;
-            std::printf("  %-11s %10.3f %10.3f %10.3f %14.2f %14.2f %6s\n", engine, real_[floor], real_[b], real_[r],
+            std::printf("  %-11s %10.3f %10.3f %10.3f %14.2f %14.2f %6s\n", engine, real_[floor] / 1e3, real_[b] / 1e3, real_[r] / 1e3,
                         real_[b] / real_[floor], real_[r] / real_[floor], std::string(engine) == "SQLite" ? "3" : "2");
         }
         std::printf("  floor: SQLite, a copy of the database file; PostgreSQL, pg_dump of the organisation's schema\n");
     }
-
-private:
-    std::map<std::string, double> real_;
 };
 
 } // namespace
@@ -258,7 +235,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_homes.clear();

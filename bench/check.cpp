@@ -31,6 +31,7 @@
 #include "store/orgs.h"
 #include "store/query.h"
 #include "store/returns.h"
+#include "ratio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -222,22 +223,9 @@ void BM_Batch(benchmark::State& state)
     state.counters["organisations"] = g_batchLines;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class Figures : public bench::RatioReporter {
+    void printFigures() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            real_[r.run_name.function_name] = r.GetAdjustedRealTime() * toMs;
-            cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime() * toMs;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\nvalidation: %d rules on an annual return (%d findings); %d organisations, each with an annual and four "
                     "quarterly returns\n", g->rules, g_findings, kOrganisations);
         std::printf("  %-30s %12s %12s\n", "", "wall ms", "cpu ms");
@@ -262,9 +250,6 @@ public:
                         cpu_["BM_Batch"] / (kOrganisations * cpu_["BM_OneOrganisation"]), real_["BM_Batch"] / 1e3,
                         cpu_["BM_Batch"] / 1e3);
     }
-
-private:
-    std::map<std::string, double> real_, cpu_;
 };
 
 } // namespace
@@ -287,7 +272,7 @@ int main(int argc, char** argv)
     std::thread build([] { buildFirst(); }); // its connections close with the thread, before the copies
     build.join();
     buildCopies();
-    RatioReporter reporter;
+    Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

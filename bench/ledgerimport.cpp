@@ -9,6 +9,7 @@
 #include "host/sessvar.h"
 #include "store/ledgerimport.h"
 #include "store/orgs.h"
+#include "ratio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -237,22 +238,9 @@ void BM_Floor_SqliteC(benchmark::State& state)
     state.counters["vouchers"] = double(rows.vou.size());
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class Figures : public bench::RatioReporter {
+    void printFigures() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            real_[r.run_name.function_name] = r.GetAdjustedRealTime() * toMs;
-            cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime() * toMs;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\nledger import: %d voucher lines, %.1f MB of CSV\n", g_setup->vouchers, double(g_setup->bytes) / (1 << 20));
         std::printf("  %-24s %10s %10s\n", "", "wall ms", "cpu ms");
         for (const auto& [name, label] : {std::pair{"BM_Import", "import (streamed)"}, std::pair{"BM_Floor_SqliteC", "floor (C API, prepared)"}})
@@ -263,9 +251,6 @@ public:
                         real_["BM_Import"] / real_["BM_Floor_SqliteC"], cpu_["BM_Import"] / cpu_["BM_Floor_SqliteC"]);
         std::printf("  peak memory of the import: %.0f MB (goal: under 200)\n", g_importRssMb);
     }
-
-private:
-    std::map<std::string, double> real_, cpu_;
 };
 
 } // namespace
@@ -289,7 +274,7 @@ int main(int argc, char** argv)
     QFile::copy(OrgDatabaseFile(setup.org), setup.pristine);
     writeLedger(setup);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -32,6 +32,7 @@
 #include "store/templates.h"
 #include "ui/base/datagrid.h"
 #include "ui/entry/entryforms.h"
+#include "ratio.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -320,22 +321,9 @@ BENCHMARK(BM_SelectAllLines)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ClickAccountRow)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ViewerSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class Figures : public bench::RatioReporter {
+    void printFigures() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            real_[r.run_name.function_name] = r.GetAdjustedRealTime() * toMs;
-            cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime() * toMs;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\nledger pane: %d voucher lines, %d leaf accounts, one year\n", kLines,
                     int(std::size(kTops)) * kSecond * kThird);
         std::printf("  %-34s %10s %10s\n", "", "wall ms", "cpu ms");
@@ -358,9 +346,6 @@ public:
                         real_[r.name] / real_[r.floor], cpu_[r.name] / cpu_[r.floor], r.goal);
         }
     }
-
-private:
-    std::map<std::string, double> real_, cpu_;
 };
 
 } // namespace
@@ -400,7 +385,7 @@ int main(int argc, char** argv)
         setup.vouchers.push_back({lines.row(r)[vch::AccMonth].toInt(), lines.row(r)[vch::VouchType].toString(),
                                   lines.row(r)[vch::VouchNum].toString()});
 
-    RatioReporter reporter;
+    Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     setup.form.reset();

@@ -20,6 +20,8 @@
 #include "store/returns.h"
 #include "store/templates.h"
 #include "storehome.h"
+#include "enginehome.h"
+#include "ratio.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -96,23 +98,13 @@ Office makeOffice(Engine engine)
 {
     Office o;
     o.dir = std::make_unique<QTemporaryDir>();
-    SetHomeDir(o.dir->path());
+    OrgInfo org;
+    org.code = QStringLiteral("OFFICE");
+    org.name = QStringLiteral("基准事务所");
     try {
-        if (engine == Engine::PostgreSQL) {
-            const QString service = test::PgOffice::get().newService();
-            if (service.isEmpty()) {
-                o.problem = test::PgOffice::get().reason();
-                return o;
-            }
-            InitServerHome(service);
-        }
-        InitHome();
-        OrgInfo org;
-        org.code = QStringLiteral("OFFICE");
-        org.name = QStringLiteral("基准事务所");
-        org.id = AddOrganisation(org, ShippedTemplatesDir());
+        if (!bench::MakeEngineHome(engine, o.dir->path(), org, o.problem))
+            return o;
         o.org = org.id;
-        SetSessionOrganisation(org);
         ReturnCreator creator;
         creator.InitSdsNsrxx();
         for (int i = 0; i < kClients; ++i) {
@@ -214,11 +206,9 @@ void office(benchmark::State& state, Engine engine)
 void BM_FiveWorkstations_SQLite(benchmark::State& s) { office(s, Engine::SQLite); }
 void BM_FiveWorkstations_PostgreSQL(benchmark::State& s) { office(s, Engine::PostgreSQL); }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void Finalize() override
+class Summary : public bench::RatioReporter {
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         std::printf("\n%d workstations, each saving item %s of its own annual return for %d s (shipped templates)\n",
                     kClients, kItem.toUtf8().constData(), kOfficeSeconds);
         std::printf("  %-11s %8s %9s %10s %10s %11s %12s %14s %10s\n", "", "saves", "saves/s", "alone ms", "median ms",
@@ -244,7 +234,7 @@ int main(int argc, char** argv)
         return runClient(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                          std::atoi(argv[6]));
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Summary reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_offices.clear();

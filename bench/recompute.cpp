@@ -23,6 +23,7 @@
 #include "store/query.h"
 #include "store/returns.h"
 #include "store/templates.h"
+#include "ratio.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -251,22 +252,9 @@ void BM_Step_QSqlQuery(benchmark::State& state)
 
 // Collects the mean times and prints the comparison at the end. On a busy
 // machine the CPU times compare more fairly than the wall-clock times.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class Figures : public bench::RatioReporter {
+    void printFigures() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            real_[r.run_name.function_name] = r.GetAdjustedRealTime() * toMs;
-            cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime() * toMs;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\nfull recompute (%s templates): %zu statements from %d actions of %lld table codes, one transaction\n",
                     g_setup->source.toUtf8().constData(), g_statements.size(), g_setup->actions,
                     static_cast<long long>(kTableCodes.size()));
@@ -285,9 +273,6 @@ public:
             std::printf("  ratio engine / floor prepared once: %.2f wall, %.2f cpu\n",
                         real_["BM_Recompute"] / real_["BM_Floor_Prepared"], cpu_["BM_Recompute"] / cpu_["BM_Floor_Prepared"]);
     }
-
-private:
-    std::map<std::string, double> real_, cpu_;
 };
 
 // SDS_BENCH_PROFILE=1: the slowest of the recorded statements through the C
@@ -361,7 +346,7 @@ int main(int argc, char** argv)
     recordStatements();
     if (qEnvironmentVariableIsSet("SDS_BENCH_PROFILE"))
         return profileStatements();
-    RatioReporter reporter;
+    Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -21,6 +21,7 @@
 #include "store/returns.h"
 #include "store/templates.h"
 #include "workbook/pagesetup.h"
+#include "ratio.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -160,22 +161,9 @@ void BM_HsqjXml(benchmark::State& state)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class Figures : public bench::RatioReporter {
+    void printFigures() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            real_[r.run_name.function_name] = r.GetAdjustedRealTime() * toMs;
-            cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime() * toMs;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\nthe fullest annual return: every line, 50 + 50 overseas credits, 50 investees\n");
         std::printf("  %-30s %10s %10s\n", "", "wall ms", "cpu ms");
         const std::pair<const char*, const char*> rows[] = {{"BM_ReportXls", "report built, .xls written"},
@@ -197,7 +185,6 @@ private:
         if (real_.count(a) && real_.count(b))
             std::printf("  ratio %s: %.2f wall, %.2f cpu (goal: %s)\n", what, real_[a] / real_[b], cpu_[a] / cpu_[b], goal);
     }
-    std::map<std::string, double> real_, cpu_;
 };
 
 } // namespace
@@ -251,7 +238,7 @@ int main(int argc, char** argv)
     e.hjedm = QStringLiteral("0");
     setup.record = MakeOutputInfo(e, QString());
     SetTaxDataDirOverride(QDir(setup.out.path()).filePath(QStringLiteral("taxData")));
-    RatioReporter reporter;
+    Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -24,6 +24,7 @@
 #include "store/returns.h"
 #include "store/templates.h"
 #include "ui/base/memtablemodel.h"
+#include "ratio.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -214,22 +215,9 @@ void BM_Floor_Select(benchmark::State& state)
 
 // Collects the mean times and prints each ratio with its goal at the end. On
 // a busy machine the CPU times compare more fairly than the wall-clock times.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class Figures : public bench::RatioReporter {
+    void printFigures() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            real_[r.benchmark_name()] = r.GetAdjustedRealTime() * toMs;
-            cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime() * toMs;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\n  %-44s %10s %10s %8s\n", "", "wall", "cpu", "goal");
         ratio("save 04-201, one edit / actions of 04", "BM_SaveLossSchedule", "BM_Floor_Actions04", 1.3);
         ratio("add an investee / actions of 11", "BM_AddInvestee", "BM_Floor_Actions11", 1.3);
@@ -244,7 +232,6 @@ private:
             return;
         std::printf("  %-44s %10.2f %10.2f %8.1f\n", label, real_[product] / real_[floor], cpu_[product] / cpu_[floor], goal);
     }
-    std::map<std::string, double> real_, cpu_;
 };
 
 } // namespace
@@ -283,7 +270,7 @@ int main(int argc, char** argv)
         ExecSQL(*dm, QStringLiteral("update tSdsRtnsFB11BCZL set HisCarryedOver = 1000 * (HisYear - 2000) where RtnsID = %1")
                          .arg(setup.rtns49));
     }
-    RatioReporter reporter;
+    Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

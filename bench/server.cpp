@@ -19,6 +19,8 @@
 #include "store/returns.h"
 #include "store/templates.h"
 #include "storehome.h"
+#include "enginehome.h"
+#include "ratio.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -49,21 +51,11 @@ EngineHome makeHome(Engine engine)
 {
     EngineHome h;
     h.dir = std::make_unique<QTemporaryDir>();
-    SetHomeDir(h.dir->path());
+    h.org.code = QStringLiteral("BENCH");
+    h.org.name = QStringLiteral("基准企业");
     try {
-        if (engine == Engine::PostgreSQL) {
-            const QString service = test::PgOffice::get().newService();
-            if (service.isEmpty()) {
-                h.problem = test::PgOffice::get().reason();
-                return h;
-            }
-            InitServerHome(service);
-        }
-        InitHome();
-        h.org.code = QStringLiteral("BENCH");
-        h.org.name = QStringLiteral("基准企业");
-        h.org.id = AddOrganisation(h.org, ShippedTemplatesDir());
-        SetSessionOrganisation(h.org);
+        if (!bench::MakeEngineHome(engine, h.dir->path(), h.org, h.problem))
+            return h;
         ReturnCreator creator;
         creator.InitSdsNsrxx();
         creator.InitHsqjReturns(2023);
@@ -137,21 +129,9 @@ void BM_ItemSave_PostgreSQL(benchmark::State& s) { itemSave(s, Engine::PostgreSQ
 void BM_Recompute_SQLite(benchmark::State& s) { recompute(s, Engine::SQLite); }
 void BM_Recompute_PostgreSQL(benchmark::State& s) { recompute(s, Engine::PostgreSQL); }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class Figures : public bench::RatioReporter {
+    void printFigures() override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            real_[r.run_name.function_name] = r.GetAdjustedRealTime() * toMs;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\nshipped templates, annual return; wall ms per run\n");
         std::printf("  %-12s %10s %12s %8s\n", "", "SQLite", "PostgreSQL", "ratio");
         for (const char* what : {"ItemSave", "Recompute"}) {
@@ -163,9 +143,6 @@ public:
         }
         std::printf("  goal: the recompute on the server within 3x SQLite's\n");
     }
-
-private:
-    std::map<std::string, double> real_;
 };
 
 } // namespace
@@ -179,7 +156,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_homes.clear();

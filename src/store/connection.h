@@ -78,7 +78,6 @@ public:
     // (a null value as a null QString), or nothing when it has no row. Errors
     // throw as execCounted's do.
     std::optional<QStringList> firstRow(const QString& sql, const QString& context);
-    int preparedCount() const { return int(prepared_.size()); }
 
     // While locked (the default), the authoriser refuses schema changes, ATTACH,
     // DETACH and PRAGMA on SQLite.
