@@ -24,6 +24,8 @@ bool RunEditSaveActions(const QString& itemCode, int fromOrder, int toOrder)
     std::optional<Transaction> tx;
     if (!c.InTransaction())
         tx.emplace(c);
+    // On a server a calculation's write travels with the next statement.
+    DeferredWrites deferred(c);
     // A recompute holds the return as a save does (a server: its row lock).
     LockReturnForWrite(*run, CurRtnsID());
 
@@ -72,6 +74,8 @@ bool RunEditSaveActions(const QString& itemCode, int fromOrder, int toOrder)
     runStatements();
     if (tx)
         tx->commit();
+    else
+        c.flushPending(); // the caller goes on with its own statements
     return ok;
 }
 

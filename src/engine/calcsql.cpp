@@ -114,9 +114,28 @@ std::optional<QVector<Money>> RowReader::read(TIEqDm& dm) const
     return out;
 }
 
+namespace {
+
+// A calculation's UPDATE: on a server, while the edit-save actions run, it
+// travels with the next statement (see Connection::deferWrite).
+void write(TIEqDm& dm, const QString& sql)
+{
+    Connection& c = dm.ADOConnectionEq();
+    if (c.engine() == Engine::PostgreSQL && c.deferringWrites()) {
+        const QString sent = TranslateStatement(sql, Engine::PostgreSQL);
+        if (c.deferWrite(sent, sql)) {
+            DebugLog(sql);
+            return;
+        }
+    }
+    ExecSQL(dm, sql);
+}
+
+} // namespace
+
 void WriteLine(TIEqDm& dm, const QString& table, int crow, const QString& column, Money value)
 {
-    ExecSQL(dm, QStringLiteral(" update %1 set %2 = %3 where RtnsID = %4 and CRow = %5 ")
+    write(dm, QStringLiteral(" update %1 set %2 = %3 where RtnsID = %4 and CRow = %5 ")
                     .arg(table, column, value.toSql(), RtnsText())
                     .arg(crow));
 }
@@ -138,7 +157,7 @@ void WriteLines(TIEqDm& dm, const QString& table, const QString& column, const Q
         low = qMin(low, values[i].first);
         high = qMax(high, values[i].first);
     }
-    ExecSQL(dm, QStringLiteral(" update %1 set %2 = %3 where RtnsID = %4 and CRow >= %5 and CRow <= %6 ")
+    write(dm, QStringLiteral(" update %1 set %2 = %3 where RtnsID = %4 and CRow >= %5 and CRow <= %6 ")
                     .arg(table, column, expr, RtnsText())
                     .arg(low)
                     .arg(high));
@@ -146,7 +165,7 @@ void WriteLines(TIEqDm& dm, const QString& table, const QString& column, const Q
 
 void WriteMItem(TIEqDm& dm, const QString& code, Money value)
 {
-    ExecSQL(dm, QStringLiteral(" update tSdsRtnsMItem set MAmount = %1 where RtnsID = %2 and MItemCode = %3 ")
+    write(dm, QStringLiteral(" update tSdsRtnsMItem set MAmount = %1 where RtnsID = %2 and MItemCode = %3 ")
                     .arg(value.toSql(), RtnsText(), QuoteCode(code)));
 }
 

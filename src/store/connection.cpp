@@ -1,6 +1,7 @@
 #include "store/connection.h"
 
 #include "store/dberror.h"
+#include "host/debuglog.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -49,21 +50,28 @@ void configureSqliteOnce()
     Q_UNUSED(rc);
 }
 
-// A result that is no success: its message (and `context`) thrown, as
-// BusyError when a lock was not given up in time; the result is freed.
+// The error of a failed result (its message and `context`) thrown, as
+// BusyError when a lock was not given up in time. The result is the caller's.
+[[noreturn]] void throwResultError(const PGresult* r, const QString& context, const QString& fallback = QString())
+{
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    QString message = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : fallback;
+    if (message.isEmpty())
+        message = QStringLiteral("database error");
+    const QString full = message + QStringLiteral("\n") + context;
+    if (state && (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0))
+        throw BusyError(full);
+    throw DbError(full);
+}
+
+// A result that is no success thrown as throwResultError does; the result is freed.
 void throwUnlessDone(PGconn* pg, PGresult* r, const QString& context)
 {
     const ExecStatusType status = PQresultStatus(r);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return;
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
-    const bool busy = state && (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0);
-    PQclear(r);
-    const QString full = (message.isEmpty() ? QStringLiteral("database error") : message) + QStringLiteral("\n") + context;
-    if (busy)
-        throw BusyError(full);
-    throw DbError(full);
+    std::unique_ptr<PGresult, decltype(&PQclear)> owned(r, PQclear);
+    throwResultError(r, context, QString::fromUtf8(PQerrorMessage(pg)).trimmed());
 }
 
 QString errorText(const QSqlError& e)
@@ -223,19 +231,93 @@ void Connection::execRaw(const QString& sql)
     const bool was = schemaLocked_;
     schemaLocked_ = false;
     QSqlQuery q(db_);
-    const bool ok = q.exec(takePending() + sql);
+    const bool ok = q.exec(pendingText() + sql);
     schemaLocked_ = was;
     if (!ok)
         ThrowStatementError(q.lastError(), sql);
 }
 
-QString Connection::takePending()
+QString Connection::pendingText()
 {
-    if (pending_.isEmpty())
-        return QString();
-    QString text = pending_.join(QStringLiteral("; ")) + QStringLiteral("; ");
+    QString text;
+    for (const Waiting& w : pending_)
+        text += w.sql + QStringLiteral("; ");
     pending_.clear();
     return text;
+}
+
+bool Connection::deferWrite(const QString& sql, const QString& context)
+{
+    if (engine_ != Engine::PostgreSQL || !deferWrites_ || openUnits_.isEmpty())
+        return false;
+    pending_.push_back({sql, context, openUnits_.last(), depth_ - 1});
+    return true;
+}
+
+std::vector<Connection::PgResult> Connection::sendWithWaiting(const QString& main)
+{
+    auto* pg = static_cast<PGconn*>(handle());
+    if (engine_ != Engine::PostgreSQL || !pg)
+        throw DbError(QStringLiteral("not a PostgreSQL connection\n") + main);
+    for (;;) {
+        const QVector<Waiting> sent = std::move(pending_);
+        pending_.clear();
+        QString text;
+        for (const Waiting& w : sent)
+            text += w.sql + QStringLiteral("; ");
+        text += main;
+        if (text.trimmed().isEmpty())
+            return {};
+        // What a statement of the driver left unread (a forward-only query
+        // reads row by row) is let go first, as PQexec does.
+        while (PGresult* left = PQgetResult(pg))
+            PQclear(left);
+        if (PQsendQuery(pg, text.toUtf8().constData()) != 1)
+            throw DbError(QStringLiteral("cannot send statements: ") + QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+        std::vector<PgResult> out;
+        int k = 0;
+        int failed = -1;
+        PGresult* failure = nullptr;
+        while (PGresult* r = PQgetResult(pg)) {
+            const ExecStatusType status = PQresultStatus(r);
+            if (k < sent.size() && failed < 0 && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+                failed = k;
+                failure = r;
+            } else if (k >= sent.size()) {
+                out.emplace_back(r, PQclear);
+            } else {
+                PQclear(r);
+            }
+            ++k;
+        }
+        if (failed < 0) {
+            if (k < sent.size())
+                throw DbError(QStringLiteral("the server answered %1 of %2 commands").arg(k).arg(sent.size()));
+            return out;
+        }
+        // A waiting command failed, and nothing after it ran.
+        const Waiting& w = sent[failed];
+        if (w.unit == 0 || openUnits_.contains(w.unit))
+            throwUnlessDone(pg, failure, w.context.isEmpty() ? w.sql : w.context);
+        // A deferred write of a unit that has ended: that unit alone is
+        // undone, and what travelled with it goes again.
+        DebugLog(QStringLiteral("failed: ") + QString::fromUtf8(PQresultErrorMessage(failure)).trimmed() + QStringLiteral("\n") + w.context);
+        PQclear(failure);
+        const QString name = QStringLiteral("sds_sp%1").arg(w.unitDepth);
+        pending_.push_back({QStringLiteral("ROLLBACK TO SAVEPOINT ") + name, {}, 0, 0});
+        pending_.push_back({QStringLiteral("RELEASE SAVEPOINT ") + name, {}, 0, 0});
+        bool released = false;
+        for (int i = failed + 1; i < sent.size(); ++i) {
+            const Waiting& x = sent[i];
+            if (!released && x.unit == w.unit)
+                continue; // its other writes: undone with it
+            if (!released && x.unit == 0 && x.sql == QStringLiteral("RELEASE SAVEPOINT ") + name) {
+                released = true;
+                continue;
+            }
+            pending_.push_back(x);
+        }
+    }
 }
 
 int Connection::execCounted(const QString& sql, const QString& context)
@@ -243,30 +325,14 @@ int Connection::execCounted(const QString& sql, const QString& context)
     auto* pg = static_cast<PGconn*>(handle());
     if (engine_ != Engine::PostgreSQL || !pg)
         throw DbError(QStringLiteral("not a PostgreSQL connection\n") + context);
-    const QByteArray text = (takePending() + sql).toUtf8();
-    PGresult* r = PQexec(pg, text.constData());
-    throwUnlessDone(pg, r, context);
-    const int n = std::atoi(PQcmdTuples(r));
-    PQclear(r);
-    return n;
-}
-
-std::optional<QStringList> Connection::firstRow(const QString& sql, const QString& context)
-{
-    auto* pg = static_cast<PGconn*>(handle());
-    if (engine_ != Engine::PostgreSQL || !pg)
-        throw DbError(QStringLiteral("not a PostgreSQL connection\n") + context);
-    const QByteArray text = (takePending() + sql).toUtf8();
-    PGresult* r = PQexec(pg, text.constData());
-    throwUnlessDone(pg, r, context);
-    std::optional<QStringList> row;
-    if (PQntuples(r) > 0) {
-        row.emplace();
-        for (int i = 0; i < PQnfields(r); ++i)
-            *row << (PQgetisnull(r, 0, i) ? QString() : QString::fromUtf8(PQgetvalue(r, 0, i)));
+    int n = 0;
+    for (const PgResult& r : sendWithWaiting(sql)) {
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throwResultError(r.get(), context);
+        n = std::atoi(PQcmdTuples(r.get()));
     }
-    PQclear(r);
-    return row;
+    return n;
 }
 
 namespace {
@@ -293,6 +359,57 @@ constexpr int kPreparedKept = 600;
 
 } // namespace
 
+std::optional<QStringList> Connection::firstRow(const QString& sql, const QString& context)
+{
+    auto* pg = static_cast<PGconn*>(handle());
+    if (engine_ != Engine::PostgreSQL || !pg)
+        throw DbError(QStringLiteral("not a PostgreSQL connection\n") + context);
+    // Prepared once per connection, as the statement units are: the
+    // calculations read with the same statements on every save.
+    QString text = sql;
+    QString naming;
+    if (preparable(sql)) {
+        letOldPlansGo();
+        const QString name = prepared_.value(sql);
+        if (name.isEmpty()) {
+            naming = QStringLiteral("sds_p_%1").arg(++preparedSerial_);
+            text = QStringLiteral("PREPARE ") + naming + QStringLiteral(" AS ") + sql + QStringLiteral("; EXECUTE ") + naming;
+        } else {
+            text = QStringLiteral("EXECUTE ") + name;
+        }
+    }
+    const std::vector<PgResult> results = sendWithWaiting(text);
+    if (results.empty())
+        throw DbError(QStringLiteral("no answer from the server\n") + context);
+    if (!naming.isEmpty() && PQresultStatus(results.front().get()) == PGRES_COMMAND_OK)
+        prepared_.insert(sql, naming);
+    PGresult* r = results.back().get();
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throwResultError(r, context);
+    std::optional<QStringList> row;
+    if (PQntuples(r) > 0) {
+        row.emplace();
+        for (int i = 0; i < PQnfields(r); ++i)
+            *row << (PQgetisnull(r, 0, i) ? QString() : QString::fromUtf8(PQgetvalue(r, 0, i)));
+    }
+    return row;
+}
+
+void Connection::letOldPlansGo()
+{
+    if (prepared_.size() < kPreparedKept)
+        return;
+    QVector<QPair<int, QString>> byAge;
+    for (auto it = prepared_.cbegin(); it != prepared_.cend(); ++it)
+        byAge.push_back({it.value().mid(6).toInt(), it.key()});
+    std::sort(byAge.begin(), byAge.end());
+    for (int i = 0; i < byAge.size() / 2; ++i) {
+        pending_.push_back({QStringLiteral("DEALLOCATE ") + prepared_.value(byAge[i].second), {}, 0, 0});
+        prepared_.remove(byAge[i].second);
+    }
+}
+
 QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
 {
     auto* pg = static_cast<PGconn*>(handle());
@@ -304,30 +421,16 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
     for (int i = 0; i < n; ++i)
         errors << QString();
 
-    QStringList lead = pending_; // commands sent before the first unit
-    pending_.clear();
-    if (prepared_.size() >= kPreparedKept) {
-        QVector<QPair<int, QString>> byAge;
-        for (auto it = prepared_.cbegin(); it != prepared_.cend(); ++it)
-            byAge.push_back({it.value().mid(6).toInt(), it.key()});
-        std::sort(byAge.begin(), byAge.end());
-        for (int i = 0; i < byAge.size() / 2; ++i) {
-            lead << QStringLiteral("DEALLOCATE ") + prepared_.value(byAge[i].second);
-            prepared_.remove(byAge[i].second);
-        }
-    }
+    // Commands sent before the first unit, after those waiting.
+    const auto lead = [&](const QString& command) { pending_.push_back({command, {}, 0, 0}); };
+    letOldPlansGo();
 
-    // Sends the lead and the units from `from` on, each under a savepoint of
-    // its own when `each`, else all under one; returns the unit that failed
-    // (-1: none), its message in `errors`.
+    // Sends the units from `from` on (after the commands waiting), each
+    // under a savepoint of its own when `each`, else all under one; returns
+    // the unit that failed (-1: none), its message in `errors`.
     const auto send = [&](int from, bool each) -> int {
         QVector<SentCommand> sent;
         QString text;
-        for (const QString& c : lead) {
-            text += c + QStringLiteral("; ");
-            sent.push_back({-1, UnitPart::Lead, {}});
-        }
-        lead.clear();
         if (!each) {
             // The calculations join one table with itself up to 17 times;
             // searching every join order of that many lookups costs the
@@ -367,32 +470,28 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
             sent.push_back({-1, UnitPart::Release, {}});
             sent.push_back({-1, UnitPart::Release, {}});
         }
-        if (PQsendQuery(pg, text.toUtf8().constData()) != 1)
-            throw DbError(QStringLiteral("cannot send statements: ") + QString::fromUtf8(PQerrorMessage(pg)).trimmed());
-        int k = 0;
+        const std::vector<PgResult> results = sendWithWaiting(text);
         int failed = -1;
         QString leadError;
-        while (PGresult* r = PQgetResult(pg)) {
+        const int k = int(results.size());
+        for (int j = 0; j < k && j < sent.size(); ++j) {
+            PGresult* r = results[size_t(j)].get();
             const ExecStatusType status = PQresultStatus(r);
             const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-            if (k < sent.size()) {
-                const SentCommand& c = sent[k];
-                if (!ok) {
-                    const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-                    if (c.unit < 0)
-                        leadError = message;
-                    else if (failed < 0) {
-                        failed = c.unit;
-                        errors[failed] = message.isEmpty() ? QStringLiteral("database error") : message;
-                    }
-                } else if (c.part == UnitPart::Prepare) {
-                    prepared_.insert(sql[c.unit], c.name);
-                } else if (c.part == UnitPart::Run) {
-                    rows[c.unit] = std::atoi(PQcmdTuples(r));
+            const SentCommand& c = sent[j];
+            if (!ok) {
+                const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+                if (c.unit < 0)
+                    leadError = message;
+                else if (failed < 0) {
+                    failed = c.unit;
+                    errors[failed] = message.isEmpty() ? QStringLiteral("database error") : message;
                 }
+            } else if (c.part == UnitPart::Prepare) {
+                prepared_.insert(sql[c.unit], c.name);
+            } else if (c.part == UnitPart::Run) {
+                rows[c.unit] = std::atoi(PQcmdTuples(r));
             }
-            ++k;
-            PQclear(r);
         }
         if (!leadError.isEmpty())
             throw DbError(leadError);
@@ -408,7 +507,8 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
     rows.fill(-1);
     for (QString& e : errors)
         e.clear();
-    lead << QStringLiteral("ROLLBACK TO SAVEPOINT sds_units") << QStringLiteral("RELEASE SAVEPOINT sds_units");
+    lead(QStringLiteral("ROLLBACK TO SAVEPOINT sds_units"));
+    lead(QStringLiteral("RELEASE SAVEPOINT sds_units"));
     int next = 0;
     while (next < n) {
         const int failed = send(next, true);
@@ -416,11 +516,10 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
             return rows;
         rows[failed] = -1;
         // Undo the failed unit alone; the rest go again with the undo.
-        lead << QStringLiteral("ROLLBACK TO SAVEPOINT sds_unit") << QStringLiteral("RELEASE SAVEPOINT sds_unit");
+        lead(QStringLiteral("ROLLBACK TO SAVEPOINT sds_unit"));
+        lead(QStringLiteral("RELEASE SAVEPOINT sds_unit"));
         next = failed + 1;
     }
-    if (!lead.isEmpty())
-        send(n, true);
     return rows;
 }
 
@@ -428,9 +527,11 @@ void Connection::flushPending()
 {
     if (pending_.isEmpty())
         return;
-    const QString text = pending_.join(QStringLiteral("; "));
-    pending_.clear();
-    execRaw(text);
+    if (engine_ != Engine::PostgreSQL) {
+        pending_.clear(); // nothing waits there
+        return;
+    }
+    sendWithWaiting(QString());
 }
 
 // On PostgreSQL a savepoint below the outermost level costs a round trip to
@@ -441,12 +542,14 @@ void Connection::flushPending()
 // COMMIT releases whatever is left.
 void Connection::BeginTrans()
 {
-    if (depth_ == 0)
+    if (depth_ == 0) {
         execRaw(engine_ == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    else if (engine_ == Engine::PostgreSQL)
-        pending_ << QStringLiteral("SAVEPOINT sds_sp%1").arg(depth_);
-    else
+    } else if (engine_ == Engine::PostgreSQL) {
+        pending_.push_back({QStringLiteral("SAVEPOINT sds_sp%1").arg(depth_), {}, 0, 0});
+        openUnits_.push_back(++unitSerial_);
+    } else {
         execRaw(QStringLiteral("SAVEPOINT sds_sp%1").arg(depth_));
+    }
     ++depth_;
 }
 
@@ -456,20 +559,32 @@ void Connection::CommitTrans()
         throw DbError(QStringLiteral("commit without a transaction"));
     --depth_;
     if (depth_ == 0) {
-        pending_.clear();
+        // Savepoints begun and released mean nothing at the commit; what else
+        // waits (deferred writes, the undoing of a failed unit) goes with it.
+        bool onlySavepoints = true;
+        for (const Waiting& w : pending_)
+            onlySavepoints = onlySavepoints && w.unit == 0 &&
+                             (w.sql.startsWith(QLatin1String("SAVEPOINT ")) || w.sql.startsWith(QLatin1String("RELEASE ")));
+        if (onlySavepoints)
+            pending_.clear();
+        openUnits_.clear();
         execRaw(QStringLiteral("COMMIT"));
         return;
     }
     const QString name = QStringLiteral("sds_sp%1").arg(depth_);
     if (engine_ != Engine::PostgreSQL) {
         execRaw(QStringLiteral("RELEASE SAVEPOINT ") + name);
-    } else if (!pending_.isEmpty() && pending_.last() == QStringLiteral("SAVEPOINT ") + name) {
+        return;
+    }
+    if (!openUnits_.isEmpty())
+        openUnits_.removeLast();
+    if (!pending_.isEmpty() && pending_.last().sql == QStringLiteral("SAVEPOINT ") + name) {
         pending_.removeLast();
     } else {
         // Releasing it releases the deeper ones still waiting too.
-        while (!pending_.isEmpty() && pending_.last().startsWith(QLatin1String("RELEASE ")))
+        while (!pending_.isEmpty() && pending_.last().unit == 0 && pending_.last().sql.startsWith(QLatin1String("RELEASE ")))
             pending_.removeLast();
-        pending_ << QStringLiteral("RELEASE SAVEPOINT ") + name;
+        pending_.push_back({QStringLiteral("RELEASE SAVEPOINT ") + name, {}, 0, 0});
     }
 }
 
@@ -480,27 +595,32 @@ void Connection::RollbackTrans()
     --depth_;
     if (depth_ == 0) {
         pending_.clear();
+        openUnits_.clear();
         execRaw(QStringLiteral("ROLLBACK"));
         return;
     }
     const QString name = QStringLiteral("sds_sp%1").arg(depth_);
     if (engine_ == Engine::PostgreSQL) {
-        const int unsent = int(pending_.indexOf(QStringLiteral("SAVEPOINT ") + name));
-        if (unsent >= 0) {
-            // Nothing was sent since it began: nothing to undo.
-            pending_.erase(pending_.begin() + unsent, pending_.end());
-            return;
+        if (!openUnits_.isEmpty())
+            openUnits_.removeLast();
+        for (int i = 0; i < pending_.size(); ++i) {
+            if (pending_[i].unit == 0 && pending_[i].sql == QStringLiteral("SAVEPOINT ") + name) {
+                // Nothing was sent since it began: nothing to undo (what
+                // waits after it, deferred writes too, was inside it).
+                pending_.erase(pending_.begin() + i, pending_.end());
+                return;
+            }
         }
-        // What waits are releases of deeper savepoints, which the rollback undoes anyway.
+        // What waits was begun inside it (releases of deeper savepoints,
+        // deferred writes), which the rollback undoes anyway.
         pending_.clear();
         execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
-        pending_ << QStringLiteral("RELEASE SAVEPOINT ") + name;
+        pending_.push_back({QStringLiteral("RELEASE SAVEPOINT ") + name, {}, 0, 0});
         return;
     }
     execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     execRaw(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
-
 Transaction::~Transaction()
 {
     if (!done_) {

@@ -11,12 +11,16 @@
 #include <QCache>
 #include <QHash>
 #include <QVector>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
 #include <QSqlQuery>
 #include <QString>
+
+struct pg_result;
 
 namespace sds {
 
@@ -53,13 +57,24 @@ public:
     // work. Errors throw DbError (BusyError when a lock was not given up in time).
     void execRaw(const QString& sql);
 
-    // PostgreSQL: the savepoint commands that wait to be sent with the next
-    // statement ("SAVEPOINT …; RELEASE SAVEPOINT …; "), taken from the
-    // connection; a statement that is sent on its own sends them first.
-    QString takePending();
+    // PostgreSQL: the commands that wait to be sent with the next statement
+    // (savepoint commands, and the calculations' deferred writes) are sent
+    // now, on their own.
     void flushPending();
+    // PostgreSQL, while deferring is on (DeferredWrites), inside a unit under
+    // a savepoint: takes a statement that returns no rows (as it stands) to
+    // travel with the next statement sent, one round trip fewer; false (and
+    // nothing taken) otherwise, when the caller runs it itself. When it fails
+    // there: while its unit is still open the failure is thrown by the
+    // statement it travelled with, so the unit fails as it would have; once
+    // its unit has ended, that unit alone is undone (and the failure logged
+    // with `context`), as if it had failed at once, and what travelled with
+    // it is sent again.
+    bool deferWrite(const QString& sql, const QString& context);
+    bool deferringWrites() const { return deferWrites_; }
+    void setDeferringWrites(bool on) { deferWrites_ = on; }
     // PostgreSQL: runs one statement that returns no rows as it stands, in
-    // one round trip together with the savepoint commands waiting; returns
+    // one round trip together with the commands waiting; returns
     // the rows it affected. Errors throw as ThrowStatementError does, with
     // `context` (the statement as written) after the server's text.
     int execCounted(const QString& sql, const QString& context);
@@ -73,8 +88,9 @@ public:
     // -1 when it failed, its message (and the statement) in `errors`. A
     // failure of the connection itself throws DbError.
     QVector<int> execUnits(const QStringList& sql, QStringList& errors);
-    // PostgreSQL: runs one SELECT (as it stands) in one round trip together
-    // with the savepoint commands waiting, and returns its first row as text
+    // PostgreSQL: runs one SELECT (as it stands; prepared once per
+    // connection, its plan kept as execUnits keeps its statements') in one
+    // round trip together with the commands waiting, and returns its first row as text
     // (a null value as a null QString), or nothing when it has no row. Errors
     // throw as execCounted's do.
     std::optional<QStringList> firstRow(const QString& sql, const QString& context);
@@ -96,6 +112,25 @@ public:
 
 private:
     void installAuthorizer();
+    // A command waiting to be sent. A deferred write names the unit it belongs
+    // to (its serial, and the depth its savepoint was begun at).
+    struct Waiting {
+        QString sql;
+        QString context;
+        quint64 unit = 0; // 0: a savepoint command
+        int unitDepth = 0;
+    };
+    using PgResult = std::shared_ptr<pg_result>;
+    // PostgreSQL: sends the commands waiting and then `main` (none or more
+    // commands) in one text, and returns the results of main's commands (the
+    // caller checks them; after a failed one none follow). A failed waiting
+    // command is dealt with as deferWrite says; one of the savepoint commands
+    // throws DbError.
+    std::vector<PgResult> sendWithWaiting(const QString& main);
+    QString pendingText(); // SQLite: the waiting commands as a text prefix (none there)
+    // PostgreSQL: past the plans kept, the older half is let go (their
+    // DEALLOCATE waits to be sent).
+    void letOldPlansGo();
 
     QString name_;
     Engine engine_;
@@ -103,11 +138,28 @@ private:
     QString schema_;
     QSqlDatabase db_;
     int depth_ = 0;
-    QStringList pending_;
+    QVector<Waiting> pending_;
+    QVector<quint64> openUnits_; // PostgreSQL: the savepoints open, innermost last
+    quint64 unitSerial_ = 0;
+    bool deferWrites_ = false;
     bool schemaLocked_ = true;
     QCache<QString, QSqlQuery> statements_{400};
     QHash<QString, QString> prepared_; // statement → name of its server-side prepared statement
     int preparedSerial_ = 0;
+};
+
+// Defers the calculations' writes on a PostgreSQL connection for the life of
+// the object (see Connection::deferWrite).
+class DeferredWrites {
+public:
+    explicit DeferredWrites(Connection& c) : c_(c), was_(c.deferringWrites()) { c_.setDeferringWrites(true); }
+    ~DeferredWrites() { c_.setDeferringWrites(was_); }
+    DeferredWrites(const DeferredWrites&) = delete;
+    DeferredWrites& operator=(const DeferredWrites&) = delete;
+
+private:
+    Connection& c_;
+    bool was_;
 };
 
 // Lifts the schema lock of a connection for the life of the object.

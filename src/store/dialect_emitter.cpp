@@ -166,6 +166,18 @@ bool isBoolNode(const Node* n)
     }
 }
 
+// A string literal with no letter that has a case: a pattern that matches
+// the same with and without regard to case.
+bool caseless(const Node* n)
+{
+    if (n->kind != NK::String)
+        return false;
+    for (const QChar c : n->text)
+        if (c.toLower() != c.toUpper())
+            return false;
+    return true;
+}
+
 bool isNumberLiteral(const Node* n)
 {
     return n->kind == NK::Number || (n->kind == NK::Unary && n->a->kind == NK::Number);
@@ -425,7 +437,10 @@ private:
         case NK::Like: {
             QString out = pg_ ? textOperand(n->a, s) : operand(n->a, s);
             out += n->flag ? QStringLiteral(" NOT ") : QStringLiteral(" ");
-            out += pg_ ? QStringLiteral("ILIKE ") : QStringLiteral("LIKE ");
+            // ILIKE matches as the stored dialect does (letters in either
+            // case); a pattern written without letters matches the same with
+            // LIKE, which the server does several times faster.
+            out += pg_ && !caseless(n->b) ? QStringLiteral("ILIKE ") : QStringLiteral("LIKE ");
             out += pg_ ? textOperand(n->b, s) : operand(n->b, s);
             // PostgreSQL takes \ as an escape in patterns by default; the
             // dialect has no escape character.

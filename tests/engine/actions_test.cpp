@@ -4,10 +4,13 @@
 
 #include "engine/actions.h"
 #include "host/debuglog.h"
+#include "store/connection.h"
 #include "store/dberror.h"
+#include "store/queryhelpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 using namespace sds;
 using namespace sds::test;
@@ -108,6 +111,69 @@ TEST_P(ActionsTest, EachStatementOfABatchFailsAlone)
             EXPECT_EQ(RunEditSaveActions(item, 1, 999), !fails);
             EXPECT_EQ(mitem(QStringLiteral("101")), M(c.ran));
         }
+    }
+}
+
+// On a server a calculation's write travels with the next statement sent.
+// When it fails there, the calculation must still undo only itself, whatever
+// it travelled with: the statements after it, the next calculation's read,
+// the walk's commit, or the caller's next statement.
+TEST_P(ActionsTest, AFailingCalculationWriteUndoesOnlyItsCalculation)
+{
+    // The write of the middle item 102 by calculation 1-002 (10.5) is refused.
+    if (postgres()) {
+        sql(QStringLiteral("create function refuse_102() returns trigger language plpgsql as $$ begin "
+                           "if new.MItemCode = '102' and new.MAmount = 10.5 then raise exception 'refused'; end if; return new; end $$"));
+        sql(QStringLiteral("create trigger tRefuse102 before update on tSdsRtnsMItem for each row execute function refuse_102()"));
+    } else {
+        sql(QStringLiteral("create trigger tRefuse102 before update on tSdsRtnsMItem when new.MItemCode = '102' and new.MAmount = 10.5 "
+                           "begin select raise(abort, 'refused'); end"));
+    }
+    setLine(QStringLiteral("tSdsRtnsFB1"), 18, QStringLiteral("v1"), M("10.5"));
+    setLine(QStringLiteral("tSdsRtnsFB1"), 22, QStringLiteral("v1"), M("4"));
+    struct Case {
+        const char* name;
+        QStringList actions; // a calculation's code, or an order for trace()
+        bool callersTransaction;
+        const char* ran;     // M101 afterwards
+        const char* m103;
+    };
+    const Case cases[] = {
+        {"before statements", {"1-002", "2", "3"}, false, "203", "0"},
+        {"before another calculation's read", {"1", "1-002", "1-003"}, false, "1", "4"},
+        {"last, before the walk's commit", {"1", "1-002"}, false, "1", "0"},
+        {"last, inside the caller's transaction", {"1-003", "1-002"}, true, "0", "4"},
+    };
+    int n = 0;
+    QSet<QString> listed; // a calculation is listed once, or it would run once per listing
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString item = QStringLiteral("C%1").arg(++n);
+        int order = 0;
+        for (const QString& a : c.actions) {
+            ++order;
+            if (!a.contains(QLatin1Char('-')))
+                addAction(item, order, QStringLiteral("%1-%2").arg(item).arg(order), QStringLiteral("1"), trace(a.toInt()));
+            else if (listed.contains(a))
+                sql(QStringLiteral("insert into tSdsEditSaveAction (ItemCode, ExecOrder, ActCode) values ('%1', %2, '%3')").arg(item).arg(order).arg(a));
+            else
+                addAction(item, order, *listed.insert(a), QStringLiteral("2"), QString());
+        }
+        setMItem(QStringLiteral("101"), Money());
+        setMItem(QStringLiteral("102"), M("7"));
+        setMItem(QStringLiteral("103"), Money());
+        if (c.callersTransaction) {
+            DmLease dm = DmLease::org();
+            Transaction tx(dm->ADOConnectionEq());
+            EXPECT_TRUE(RunEditSaveActions(item, 1, 999));
+            ExecSQL(*dm, trace(9).replace(QStringLiteral("@RtnsID"), QString::number(current())));
+            tx.commit();
+        } else {
+            EXPECT_TRUE(RunEditSaveActions(item, 1, 999));
+        }
+        EXPECT_EQ(mitem(QStringLiteral("102")), M("7"));
+        EXPECT_EQ(mitem(QStringLiteral("101")), M(c.callersTransaction ? "9" : c.ran));
+        EXPECT_EQ(mitem(QStringLiteral("103")), M(c.m103));
     }
 }
 
