@@ -2,7 +2,8 @@
 // The console reporter every benchmark program extends: Google Benchmark's
 // own lines first, then the program's figures (its ratios against the floor
 // and the goal beside them), printed by printFigures() from the wall and CPU
-// milliseconds of each benchmark function's last run that did not fail.
+// milliseconds of each benchmark function: the median of its repetitions
+// when it is repeated, else its last run that did not fail.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -17,7 +18,10 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+            if (r.error_occurred)
+                continue;
+            // The aggregates follow a family's runs: the median overrides them.
+            if (r.run_type != Run::RT_Iteration && !(r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"))
                 continue;
             const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
             real_[r.run_name.function_name] = r.GetAdjustedRealTime() * toMs;
