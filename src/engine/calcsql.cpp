@@ -116,28 +116,32 @@ std::optional<QVector<Money>> RowReader::read(TIEqDm& dm) const
 
 namespace {
 
-// A calculation's UPDATE: on a server, while the edit-save actions run, it
-// travels with the next statement (see Connection::deferWrite).
-void write(TIEqDm& dm, const QString& sql)
+// A calculation's UPDATE, the amount (when given) where `sql` says ":value":
+// on a server, while the edit-save actions run, it travels with the next
+// statement (see Connection::deferWrite), prepared once per connection with
+// the amount as its parameter.
+void write(TIEqDm& dm, const QString& sql, std::optional<Money> value = std::nullopt)
 {
+    static const QString kValue = QStringLiteral(":value");
+    const QString filled = value ? QString(sql).replace(kValue, value->toSql()) : sql;
     Connection& c = dm.ADOConnectionEq();
     if (c.engine() == Engine::PostgreSQL && c.deferringWrites()) {
-        const QString sent = TranslateStatement(sql, Engine::PostgreSQL);
-        if (c.deferWrite(sent, sql)) {
-            DebugLog(sql);
+        const bool deferred = value ? c.deferPreparedWrite(TranslateStatement(sql, Engine::PostgreSQL).replace(kValue, QStringLiteral("$1")),
+                                                           value->toSql(), filled)
+                                    : c.deferWrite(TranslateStatement(sql, Engine::PostgreSQL), sql);
+        if (deferred) {
+            DebugLog(filled);
             return;
         }
     }
-    ExecSQL(dm, sql);
+    ExecSQL(dm, filled);
 }
 
 } // namespace
 
 void WriteLine(TIEqDm& dm, const QString& table, int crow, const QString& column, Money value)
 {
-    write(dm, QStringLiteral(" update %1 set %2 = %3 where RtnsID = %4 and CRow = %5 ")
-                    .arg(table, column, value.toSql(), RtnsText())
-                    .arg(crow));
+    write(dm, QStringLiteral(" update %1 set %2 = :value where RtnsID = %3 and CRow = %4 ").arg(table, column, RtnsText()).arg(crow), value);
 }
 
 void WriteLines(TIEqDm& dm, const QString& table, const QString& column, const QVector<std::pair<int, Money>>& values)
@@ -165,8 +169,8 @@ void WriteLines(TIEqDm& dm, const QString& table, const QString& column, const Q
 
 void WriteMItem(TIEqDm& dm, const QString& code, Money value)
 {
-    write(dm, QStringLiteral(" update tSdsRtnsMItem set MAmount = %1 where RtnsID = %2 and MItemCode = %3 ")
-                    .arg(value.toSql(), RtnsText(), QuoteCode(code)));
+    write(dm, QStringLiteral(" update tSdsRtnsMItem set MAmount = :value where RtnsID = %1 and MItemCode = %2 ").arg(RtnsText(), QuoteCode(code)),
+          value);
 }
 
 bool RunAsUnit(TIEqDm& dm, const QString& what, const std::function<void()>& body, Writes writes)

@@ -254,6 +254,25 @@ bool Connection::deferWrite(const QString& sql, const QString& context)
     return true;
 }
 
+bool Connection::deferPreparedWrite(const QString& sql, const QString& argument, const QString& context)
+{
+    if (engine_ != Engine::PostgreSQL || !deferWrites_ || openUnits_.isEmpty())
+        return false;
+    QString name = prepared_.value(sql);
+    if (name.isEmpty()) {
+        letOldPlansGo();
+        name = QStringLiteral("sds_p_%1").arg(++preparedSerial_);
+        for (const PgResult& r : sendWithWaiting(QStringLiteral("PREPARE ") + name + QStringLiteral(" AS ") + sql)) {
+            const ExecStatusType status = PQresultStatus(r.get());
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+                throwResultError(r.get(), context);
+        }
+        prepared_.insert(sql, name);
+    }
+    pending_.push_back({QStringLiteral("EXECUTE %1(%2)").arg(name, argument), context, openUnits_.last(), depth_ - 1});
+    return true;
+}
+
 std::vector<Connection::PgResult> Connection::sendWithWaiting(const QString& main)
 {
     auto* pg = static_cast<PGconn*>(handle());

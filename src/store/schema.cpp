@@ -296,14 +296,20 @@ QStringList CreateTableDdl(const TableDef& t, Engine e)
     } else {
         if (flags.isEmpty())
             return out;
-        QStringList body;
-        for (const QString& f : flags)
+        QStringList body, when;
+        for (const QString& f : flags) {
             body << QStringLiteral("IF NEW.%1 IS NOT NULL AND NEW.%1 <> 0 THEN NEW.%1 := -1; END IF;").arg(f);
+            when << QStringLiteral("(NEW.%1 IS NOT NULL AND NEW.%1 NOT IN (0, -1))").arg(f);
+        }
         out << QStringLiteral("CREATE OR REPLACE FUNCTION fn_%1_flags() RETURNS trigger AS $$ BEGIN %2 RETURN NEW; END $$ LANGUAGE plpgsql")
                    .arg(t.name, body.join(QLatin1Char(' ')));
         out << QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_flags ON %1").arg(t.name);
-        out << QStringLiteral("CREATE TRIGGER tr_%1_flags BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION fn_%1_flags()")
-                   .arg(t.name);
+        // Called only where there is something to set right: an update that
+        // sets a flag to another value than 0 or -1 (the calculations update
+        // the amounts of these tables many times a save).
+        out << QStringLiteral("CREATE TRIGGER tr_%1_flags BEFORE INSERT OR UPDATE OF %2 ON %1 FOR EACH ROW WHEN (%3) "
+                              "EXECUTE FUNCTION fn_%1_flags()")
+                   .arg(t.name, flags.join(QStringLiteral(", ")), when.join(QStringLiteral(" OR ")));
     }
     return out;
 }

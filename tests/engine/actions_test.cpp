@@ -177,6 +177,21 @@ TEST_P(ActionsTest, AFailingCalculationWriteUndoesOnlyItsCalculation)
     }
 }
 
+// A flag set to any value but 0 is stored as -1, by an insert or by an
+// action's update; an update of amounts leaves the flags as they are.
+TEST_P(ActionsTest, AFlagSetToAnyNonZeroValueIsStoredAsMinusOne)
+{
+    sql(QStringLiteral("insert into tSdsReturns (OrgID, RtnsTypeID, RtnsYear, RtnsPeriod, IsInit) values (%1, 1, 2031, 0, 3)").arg(org));
+    EXPECT_EQ(value(QStringLiteral("select IsInit from tSdsReturns where RtnsYear = 2031")).toInt(), -1);
+    addAction(QStringLiteral("G"), 1, QStringLiteral("G-1"), QStringLiteral("1"),
+              QStringLiteral("update tSdsReturnsItem set IsShow = 5, IsOver = 0 where RtnsID = @RtnsID"));
+    addAction(QStringLiteral("G"), 2, QStringLiteral("G-2"), QStringLiteral("1"), trace(2));
+    EXPECT_TRUE(RunEditSaveActions(QStringLiteral("G"), 1, 999));
+    const QString items = QStringLiteral("select count(*) from tSdsReturnsItem where RtnsID = %1").arg(rtns);
+    ASSERT_GT(value(items).toInt(), 0);
+    EXPECT_EQ(value(items + QStringLiteral(" and IsShow = -1 and IsOver = 0")), value(items));
+}
+
 TEST_P(ActionsTest, PlaceholdersInAnyCaseBlankStatementsAndOtherTypes)
 {
     // Both placeholders replaced, one of them in lower case; the row filter
