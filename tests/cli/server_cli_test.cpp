@@ -1,6 +1,7 @@
 // An office on a PostgreSQL server through sds-cli: set up from nothing with
 // init --server, a second workstation's home on the same service, a killed
-// org add that leaves nothing behind, and passwords: taken from libpq's
+// org add that leaves nothing behind, a killed save that leaves the old state
+// or the new, and passwords: taken from libpq's
 // password file only, never written, shown or logged; settings that cannot
 // be used are refused.
 #include "storehome.h"
@@ -119,6 +120,50 @@ TEST(ServerCli, AKilledOrgAddLeavesNothingThatBlocksTheNext)
     ASSERT_EQ(schemas.size(), 1);
     EXPECT_EQ(schemas[0][0].toString(), OrgSchemaName(registered[0][0].toInt()));
     EXPECT_EQ(home.addOrg("K2", "另一个", "templates").isEmpty(), false);
+}
+
+// A save on the server runs its calculations' writes in fewer round trips,
+// but still in one transaction: killed at any moment it leaves the return as
+// it was or as a complete save leaves it, and the next save is not blocked.
+TEST(ServerCli, AKilledSaveLeavesTheOldStateOrTheNew)
+{
+    CliHome home(Engine::PostgreSQL);
+    SDS_REQUIRE_HOME(home);
+    const QString org = home.addOrg("S1", "保存中断", "templates");
+    ASSERT_FALSE(org.isEmpty());
+    const QString rtns = home.run({"return", "open", "--org", org, "--type", "1", "--year", "2023"}).out.trimmed();
+    const auto save = [&](const char* cells) { return QStringList{"item", "save", "--org", org, "--return", rtns, "--item", "01-201", cells}; };
+    const auto state = [&] {
+        QString s;
+        for (const char* sql : {"select ItemCode, CRow, CCol, CValue from tSdsReturnsItemEditValue order by ItemCode, CRow, CCol",
+                                "select CRow, v1 from tSdsRtnsZB order by CRow", "select MItemCode, MAmount from tSdsRtnsMItem order by MItemCode",
+                                "select ItemCode, IsOver from tSdsReturnsItem order by ItemCode"})
+            s += home.run({"query", "--org", org, sql}).out;
+        return s;
+    };
+    ASSERT_EQ(home.run(save("2:2=100")).exitCode, 0);
+    const QString before = state();
+    ASSERT_EQ(home.run(save("2:2=250000")).exitCode, 0);
+    const QString after = state();
+    ASSERT_NE(before, after);
+    ASSERT_EQ(home.run(save("2:2=100")).exitCode, 0);
+    ASSERT_EQ(state(), before);
+
+    auto* rng = QRandomGenerator::global();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        QProcess p;
+        p.start(QDir(BinDir()).filePath("sds-cli"), QStringList{"--home", home.path()} + save("2:2=250000"));
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::msleep(rng->bounded(20, 400));
+        p.kill(); // SIGKILL
+        p.waitForFinished();
+        const QString now = state();
+        EXPECT_TRUE(now == before || now == after);
+        // Not blocked: the next save lands and gives the old state back.
+        ASSERT_EQ(home.run(save("2:2=100")).exitCode, 0);
+        EXPECT_EQ(state(), before);
+    }
 }
 
 TEST(ServerCli, NoPasswordIsWrittenShownOrLogged)
