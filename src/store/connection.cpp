@@ -64,11 +64,23 @@ void configureSqliteOnce()
     throw DbError(full);
 }
 
+bool succeeded(const PGresult* r)
+{
+    const ExecStatusType status = PQresultStatus(r);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// A result that is no success thrown as throwResultError does; the result is the caller's.
+void checkResult(const PGresult* r, const QString& context)
+{
+    if (!succeeded(r))
+        throwResultError(r, context);
+}
+
 // A result that is no success thrown as throwResultError does; the result is freed.
 void throwUnlessDone(PGconn* pg, PGresult* r, const QString& context)
 {
-    const ExecStatusType status = PQresultStatus(r);
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+    if (succeeded(r))
         return;
     std::unique_ptr<PGresult, decltype(&PQclear)> owned(r, PQclear);
     throwResultError(r, context, QString::fromUtf8(PQerrorMessage(pg)).trimmed());
@@ -261,12 +273,9 @@ bool Connection::deferPreparedWrite(const QString& sql, const QString& argument,
     QString name = prepared_.value(sql);
     if (name.isEmpty()) {
         letOldPlansGo();
-        name = QStringLiteral("sds_p_%1").arg(++preparedSerial_);
-        for (const PgResult& r : sendWithWaiting(QStringLiteral("PREPARE ") + name + QStringLiteral(" AS ") + sql)) {
-            const ExecStatusType status = PQresultStatus(r.get());
-            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-                throwResultError(r.get(), context);
-        }
+        name = newPlanName();
+        for (const PgResult& r : sendWithWaiting(QStringLiteral("PREPARE ") + name + QStringLiteral(" AS ") + sql))
+            checkResult(r.get(), context);
         prepared_.insert(sql, name);
     }
     pending_.push_back({QStringLiteral("EXECUTE %1(%2)").arg(name, argument), context, openUnits_.last(), depth_ - 1});
@@ -298,8 +307,7 @@ std::vector<Connection::PgResult> Connection::sendWithWaiting(const QString& mai
         int failed = -1;
         PGresult* failure = nullptr;
         while (PGresult* r = PQgetResult(pg)) {
-            const ExecStatusType status = PQresultStatus(r);
-            if (k < sent.size() && failed < 0 && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            if (k < sent.size() && failed < 0 && !succeeded(r)) {
                 failed = k;
                 failure = r;
             } else if (k >= sent.size()) {
@@ -341,14 +349,9 @@ std::vector<Connection::PgResult> Connection::sendWithWaiting(const QString& mai
 
 int Connection::execCounted(const QString& sql, const QString& context)
 {
-    auto* pg = static_cast<PGconn*>(handle());
-    if (engine_ != Engine::PostgreSQL || !pg)
-        throw DbError(QStringLiteral("not a PostgreSQL connection\n") + context);
     int n = 0;
     for (const PgResult& r : sendWithWaiting(sql)) {
-        const ExecStatusType status = PQresultStatus(r.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            throwResultError(r.get(), context);
+        checkResult(r.get(), context);
         n = std::atoi(PQcmdTuples(r.get()));
     }
     return n;
@@ -380,9 +383,6 @@ constexpr int kPreparedKept = 600;
 
 std::optional<QStringList> Connection::firstRow(const QString& sql, const QString& context)
 {
-    auto* pg = static_cast<PGconn*>(handle());
-    if (engine_ != Engine::PostgreSQL || !pg)
-        throw DbError(QStringLiteral("not a PostgreSQL connection\n") + context);
     // Prepared once per connection, as the statement units are: the
     // calculations read with the same statements on every save.
     QString text = sql;
@@ -391,7 +391,7 @@ std::optional<QStringList> Connection::firstRow(const QString& sql, const QStrin
         letOldPlansGo();
         const QString name = prepared_.value(sql);
         if (name.isEmpty()) {
-            naming = QStringLiteral("sds_p_%1").arg(++preparedSerial_);
+            naming = newPlanName();
             text = QStringLiteral("PREPARE ") + naming + QStringLiteral(" AS ") + sql + QStringLiteral("; EXECUTE ") + naming;
         } else {
             text = QStringLiteral("EXECUTE ") + name;
@@ -403,9 +403,7 @@ std::optional<QStringList> Connection::firstRow(const QString& sql, const QStrin
     if (!naming.isEmpty() && PQresultStatus(results.front().get()) == PGRES_COMMAND_OK)
         prepared_.insert(sql, naming);
     PGresult* r = results.back().get();
-    const ExecStatusType status = PQresultStatus(r);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throwResultError(r, context);
+    checkResult(r, context);
     std::optional<QStringList> row;
     if (PQntuples(r) > 0) {
         row.emplace();
@@ -413,6 +411,11 @@ std::optional<QStringList> Connection::firstRow(const QString& sql, const QStrin
             *row << (PQgetisnull(r, 0, i) ? QString() : QString::fromUtf8(PQgetvalue(r, 0, i)));
     }
     return row;
+}
+
+QString Connection::newPlanName()
+{
+    return QStringLiteral("sds_p_%1").arg(++preparedSerial_);
 }
 
 void Connection::letOldPlansGo()
@@ -469,7 +472,7 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
             if (preparable(sql[i])) {
                 QString name = prepared_.value(sql[i], naming.value(sql[i]));
                 if (name.isEmpty()) {
-                    name = QStringLiteral("sds_p_%1").arg(++preparedSerial_);
+                    name = newPlanName();
                     naming.insert(sql[i], name);
                     text += QStringLiteral("PREPARE ") + name + QStringLiteral(" AS ") + sql[i] + QStringLiteral("; ");
                     sent.push_back({i, UnitPart::Prepare, name});
@@ -495,10 +498,8 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
         const int k = int(results.size());
         for (int j = 0; j < k && j < sent.size(); ++j) {
             PGresult* r = results[size_t(j)].get();
-            const ExecStatusType status = PQresultStatus(r);
-            const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
             const SentCommand& c = sent[j];
-            if (!ok) {
+            if (!succeeded(r)) {
                 const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
                 if (c.unit < 0)
                     leadError = message;

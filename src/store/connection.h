@@ -135,6 +135,7 @@ private:
     // PostgreSQL: past the plans kept, the older half is let go (their
     // DEALLOCATE waits to be sent).
     void letOldPlansGo();
+    QString newPlanName(); // the name of a plan about to be kept ("sds_p_<n>")
 
     QString name_;
     Engine engine_;
