@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -47,6 +48,67 @@ void removeSqliteFiles(const QString& file)
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(file + QLatin1String(suffix));
 }
+
+// A scratch file of a backup or a restore (a database copy or a dump, as
+// large as the organisation), removed on every path out. It is locked while
+// in use: one whose lock is free was left by a program that was killed, and
+// the next backup or restore in its folder removes it.
+class ScratchFile {
+public:
+    ScratchFile() = default;
+    ~ScratchFile() { release(); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    // Takes `path` (a name no other run uses), first removing the abandoned
+    // scratch files of its folder that match `pattern`.
+    void take(const QString& path, const QString& pattern)
+    {
+        release();
+        removeAbandoned(QFileInfo(path).absolutePath(), pattern);
+        lock_ = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        if (!lock_->tryLock(0)) {
+            lock_.reset();
+            throw BackupError(QStringLiteral("另一个备份或恢复正在使用文件 %1，请稍后再试。").arg(QFileInfo(path).fileName()));
+        }
+        path_ = path;
+        removeSqliteFiles(path_);
+    }
+    const QString& path() const { return path_; }
+    void release()
+    {
+        if (!path_.isEmpty())
+            removeSqliteFiles(path_);
+        path_.clear();
+        lock_.reset(); // unlocks and removes the lock file
+    }
+
+private:
+    static void removeAbandoned(const QString& folder, const QString& pattern)
+    {
+        const QDir dir(folder);
+        QStringList files; // a lock alone: killed before its file was made
+        for (QString name : dir.entryList({pattern, pattern + QStringLiteral(".lock")}, QDir::Files)) {
+            if (name.endsWith(QLatin1String(".lock")))
+                name.chop(5);
+            if (!files.contains(name))
+                files << name;
+        }
+        for (const QString& name : files) {
+            const QString file = dir.filePath(name);
+            QLockFile lock(file + QStringLiteral(".lock"));
+            // Stale: its program is gone, or (a lock that cannot be read) a day old.
+            lock.setStaleLockTime(std::chrono::hours(24));
+            if (!lock.tryLock(0))
+                continue; // in use by a backup or restore that runs
+            DebugLog(QStringLiteral("removing %1, left by a backup or restore that did not finish").arg(file));
+            removeSqliteFiles(file);
+        }
+    }
+
+    QString path_;
+    std::unique_ptr<QLockFile> lock_;
+};
 
 // An SQLite handle of the C API, closed on every path out.
 class SqliteFile {
@@ -539,14 +601,20 @@ void restoreIntoSqliteHome(const QString& file, const BackupFileInfo& info, Rest
 {
     const QString data = HomePath(QStringLiteral("data"));
     QDir().mkpath(data);
-    const QString building = QDir(data).filePath(QStringLiteral("restore-%1.sqlite").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    ScratchFile scratch;
+    scratch.take(QDir(data).filePath(QStringLiteral("restore-%1.sqlite").arg(QUuid::createUuid().toString(QUuid::Id128))),
+                 QStringLiteral("restore-*.sqlite"));
+    const QString building = scratch.path();
     buildSqliteCopy(file, info, building);
-    struct Cleanup {
-        QString f;
-        ~Cleanup() { removeSqliteFiles(f); }
-    } cleanup{building};
 
     if (target.orgId > 0) {
+        {
+            // The copy is put in write-ahead mode, which the connection below
+            // would do with a flush of the whole file: the copy is only read
+            // from, and goes at the end.
+            SqliteFile copy(building, SQLITE_OPEN_READWRITE);
+            copy.exec(QStringLiteral("PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL"));
+        }
         {
             Connection c(privateName(), Engine::SQLite, building);
             upgradeCopy(c);
@@ -584,19 +652,13 @@ void restoreIntoSqliteHome(const QString& file, const BackupFileInfo& info, Rest
 void restoreIntoServerHome(const QString& file, const BackupFileInfo& info, RestoreTarget& target)
 {
     // A backup taken on SQLite is read from a checked copy of its database.
+    ScratchFile scratch;
     QString copyFile;
-    struct Cleanup {
-        QString f;
-        ~Cleanup()
-        {
-            if (!f.isEmpty())
-                removeSqliteFiles(f);
-        }
-    } cleanup;
     if (info.manifest.engine == QLatin1String("SQLite")) {
         QDir().mkpath(HomePath(QStringLiteral("data")));
-        copyFile = QDir(HomePath(QStringLiteral("data"))).filePath(QStringLiteral("restore-%1.sqlite").arg(QUuid::createUuid().toString(QUuid::Id128)));
-        cleanup.f = copyFile;
+        scratch.take(QDir(HomePath(QStringLiteral("data"))).filePath(QStringLiteral("restore-%1.sqlite").arg(QUuid::createUuid().toString(QUuid::Id128))),
+                     QStringLiteral("restore-*.sqlite"));
+        copyFile = scratch.path();
         buildSqliteCopy(file, info, copyFile);
     }
 
@@ -665,7 +727,7 @@ QString DefaultBackupName(const QString& orgCode, const QString& orgName, const 
 BackupResult BackupOrganisation(int orgId, const QString& out)
 {
     BackupResult result;
-    QString part;
+    ScratchFile scratch;
     try {
         const OrgInfo org = GetOrganisation(orgId);
         BackupManifest m;
@@ -685,8 +747,8 @@ BackupResult BackupOrganisation(int orgId, const QString& out)
             path = QDir(path).filePath(DefaultBackupName(org.code, org.name, m.created));
         }
         result.file = QFileInfo(path).absoluteFilePath();
-        part = result.file + QStringLiteral(".part");
-        removeSqliteFiles(part);
+        scratch.take(result.file + QStringLiteral(".part"), QStringLiteral("*.sdsbak.part"));
+        const QString part = scratch.path();
 
         const StoreTarget target = ResolvePoolTarget(QString::number(orgId));
         if (target.engine == Engine::SQLite) {
@@ -726,7 +788,7 @@ BackupResult BackupOrganisation(int orgId, const QString& out)
             describeDump(part, m);
         }
         WriteBackupFile(result.file, m, part);
-        QFile::remove(part);
+        scratch.release();
         result.manifest = ReadBackupManifest(result.file).manifest;
         result.ok = true;
     } catch (const BackupError& e) {
@@ -738,8 +800,6 @@ BackupResult BackupOrganisation(int orgId, const QString& out)
         DebugLog(QStringLiteral("backup of organisation %1: %2").arg(orgId).arg(QString::fromUtf8(e.what())));
         result.message = QStringLiteral("组织 %1 的备份未能完成（详情见调试日志）：%2").arg(orgId).arg(QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0));
     }
-    if (!part.isEmpty())
-        removeSqliteFiles(part);
     return result;
 }
 

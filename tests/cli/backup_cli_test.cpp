@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -259,4 +260,52 @@ TEST(BackupAcrossEngines, ABackupTakenOnSQLiteRestoresOnAServerAndBack)
     EXPECT_EQ(returned.out.trimmed(), org);
     EXPECT_EQ(shown(local, org), onServer);
     EXPECT_NE(shown(local, org), seen);
+}
+
+// A restore killed while it waits for the database (its checked copy of the
+// backup made) leaves that copy behind: the next restore removes it, and a
+// backup the same in its folder, but not a scratch file another run is using.
+TEST(BackupScratch, AKilledRunsScratchFileGoesWithTheNextRunAndOneInUseStays)
+{
+    CliHome home(Engine::SQLite);
+    ASSERT_TRUE(home.ready()) << home.reason().toStdString();
+    const QString org = home.addOrg("S1", "暂存企业", "templates");
+    const QString rtns = home.run({"return", "open", "--org", org, "--type", "1", "--year", "2023"}).out.trimmed();
+    const QString file = home.run({"backup", "--org", org}).out.trimmed();
+    ASSERT_TRUE(QFile::exists(file));
+    const QDir data(home.path() + "/data");
+    const QDir backups(home.path() + "/backup");
+
+    {
+        const auto held = home.store().holdReturn(org, rtns);
+        QProcess p;
+        p.start(QDir(BinDir()).filePath("sds-cli"), {"--home", home.path(), "restore", "--file", file});
+        ASSERT_TRUE(p.waitForStarted());
+        for (int i = 0; i < 500 && data.entryList({"restore-*.lock"}, QDir::Files).isEmpty(); ++i)
+            QThread::msleep(10);
+        ASSERT_EQ(data.entryList({"restore-*.lock"}, QDir::Files).size(), 1) << "the restore took no scratch file";
+        QThread::msleep(300); // waiting for the database now
+        p.kill();
+        p.waitForFinished();
+    }
+    const QStringList left = data.entryList({"restore-*"}, QDir::Files);
+    ASSERT_GE(left.size(), 2) << left.join(' ').toStdString(); // the copy and its lock
+    // The same left in the backup folder, as a killed backup leaves its part.
+    const QString lock = data.filePath(data.entryList({"restore-*.lock"}, QDir::Files).value(0));
+    ASSERT_TRUE(QFile::copy(lock, backups.filePath("S1-old.sdsbak.part.lock")));
+    writeFile(backups.filePath("S1-old.sdsbak.part"), "part of a backup");
+    // Scratch files of runs that go on.
+    QLockFile restoring(data.filePath("restore-other.sqlite.lock"));
+    QLockFile backingUp(backups.filePath("S1-other.sdsbak.part.lock"));
+    ASSERT_TRUE(restoring.tryLock(0));
+    ASSERT_TRUE(backingUp.tryLock(0));
+    writeFile(data.filePath("restore-other.sqlite"), "in use");
+    writeFile(backups.filePath("S1-other.sdsbak.part"), "in use");
+
+    EXPECT_EQ(home.run({"restore", "--file", file}).exitCode, 0);
+    EXPECT_EQ(home.run({"backup", "--org", org}).exitCode, 0);
+    EXPECT_EQ(data.entryList({"restore-*"}, QDir::Files, QDir::Name).join(' ').toStdString(),
+              "restore-other.sqlite restore-other.sqlite.lock");
+    EXPECT_EQ(backups.entryList({"*.part*"}, QDir::Files, QDir::Name).join(' ').toStdString(),
+              "S1-other.sdsbak.part S1-other.sdsbak.part.lock");
 }
