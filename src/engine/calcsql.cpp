@@ -4,6 +4,7 @@
 #include "host/debuglog.h"
 #include "host/sessvar.h"
 #include "store/connection.h"
+#include "store/dberror.h"
 #include "store/dialect.h"
 #include "store/query.h"
 #include "store/queryhelpers.h"
@@ -71,6 +72,17 @@ QString RowReader::statement() const
     return QStringLiteral(" select ") + cols.join(QStringLiteral(",\n "));
 }
 
+QString RowReader::total() const
+{
+    QStringList terms;
+    for (int i = 0; i < select_.size(); ++i) {
+        if (required_[i])
+            throw DbError(QStringLiteral("a total of values that need their row: ") + statement());
+        terms << QStringLiteral("nz(%1, 0)").arg(select_[i]);
+    }
+    return terms.isEmpty() ? QStringLiteral("0") : terms.join(QStringLiteral(" + "));
+}
+
 std::optional<QVector<Money>> RowReader::read(TIEqDm& dm) const
 {
     Connection& c = dm.ADOConnectionEq();
@@ -120,15 +132,18 @@ namespace {
 // on a server, while the edit-save actions run, it travels with the next
 // statement (see Connection::deferWrite), prepared once per connection with
 // the amount as its parameter.
-void write(TIEqDm& dm, const QString& sql, std::optional<Money> value = std::nullopt)
+// `keep`: a statement without an amount that is the same on every save
+// (its plan is worth keeping).
+void write(TIEqDm& dm, const QString& sql, std::optional<Money> value = std::nullopt, bool keep = false)
 {
     static const QString kValue = QStringLiteral(":value");
     const QString filled = value ? QString(sql).replace(kValue, value->toSql()) : sql;
     Connection& c = dm.ADOConnectionEq();
     if (c.engine() == Engine::PostgreSQL && c.deferringWrites()) {
-        const bool deferred = value ? c.deferPreparedWrite(TranslateStatement(sql, Engine::PostgreSQL).replace(kValue, QStringLiteral("$1")),
-                                                           value->toSql(), filled)
-                                    : c.deferWrite(TranslateStatement(sql, Engine::PostgreSQL), sql);
+        const bool deferred = value  ? c.deferPreparedWrite(TranslateStatement(sql, Engine::PostgreSQL).replace(kValue, QStringLiteral("$1")),
+                                                            value->toSql(), filled)
+                              : keep ? c.deferPreparedWrite(TranslateStatement(sql, Engine::PostgreSQL), QString(), sql)
+                                     : c.deferWrite(TranslateStatement(sql, Engine::PostgreSQL), sql);
         if (deferred) {
             DebugLog(filled);
             return;
@@ -171,6 +186,22 @@ void WriteMItem(TIEqDm& dm, const QString& code, Money value)
 {
     write(dm, QStringLiteral(" update tSdsRtnsMItem set MAmount = :value where RtnsID = %1 and MItemCode = %2 ").arg(RtnsText(), QuoteCode(code)),
           value);
+}
+
+void WriteMItemTotal(TIEqDm& dm, const QString& code, const RowReader& r)
+{
+    if (dm.ADOConnectionEq().engine() == Engine::PostgreSQL) {
+        write(dm, QStringLiteral(" update tSdsRtnsMItem set MAmount = %1 where RtnsID = %2 and MItemCode = %3 ").arg(r.total(), RtnsText(), QuoteCode(code)),
+              std::nullopt, true);
+        return;
+    }
+    const auto v = r.read(dm);
+    if (!v) // a total always has its row; a missing one is a fault of the store
+        throw DbError(QStringLiteral("no row for the total of middle item %1").arg(code));
+    Money total;
+    for (Money m : *v)
+        total += m;
+    WriteMItem(dm, code, total);
 }
 
 bool RunAsUnit(TIEqDm& dm, const QString& what, const std::function<void()>& body, Writes writes)

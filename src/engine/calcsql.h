@@ -40,6 +40,9 @@ public:
     // asked for, or nothing when a required row is missing. Errors throw.
     std::optional<QVector<Money>> read(TIEqDm& dm) const;
     QString statement() const;
+    // The total of the values asked for (none of them required), a null
+    // reading 0, as one expression.
+    QString total() const;
 
 private:
     int add(const QString& expr, bool required);
@@ -57,6 +60,11 @@ void WriteLine(TIEqDm& dm, const QString& table, int crow, const QString& column
 // Several lines of one column in one statement.
 void WriteLines(TIEqDm& dm, const QString& table, const QString& column, const QVector<std::pair<int, Money>>& values);
 void WriteMItem(TIEqDm& dm, const QString& code, Money value);
+// Middle item `code` ← the total of the values `r` reads (none required).
+// On a server the UPDATE adds them up itself, in one statement that travels
+// with the next instead of a read and a write: its amounts are exact
+// decimals, so the total is the one Money gives (within the amounts' range).
+void WriteMItemTotal(TIEqDm& dm, const QString& code, const RowReader& r);
 
 // How much a unit writes: one statement is atomic by itself; several need a
 // transaction (a savepoint inside the caller's) to land together.

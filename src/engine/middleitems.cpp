@@ -37,11 +37,7 @@ void SumLinesInto(TIEqDm& dm, const QString& code, std::initializer_list<Lines> 
     RowReader r;
     for (const Lines& p : parts)
         r.sumLines(p.table, p.from, p.to, QString::fromLatin1(p.expr));
-    const auto v = r.read(dm);
-    Money total;
-    for (Money m : *v)
-        total += m;
-    WriteMItem(dm, code, total);
+    WriteMItemTotal(dm, code, r);
 }
 
 // Middle item `code` ← Σ `column` of a list table of the return.
@@ -49,10 +45,7 @@ void SumListInto(TIEqDm& dm, const QString& code, const QString& table, const QS
 {
     RowReader r;
     r.sum(table, column);
-    const auto v = r.read(dm);
-    if (!v) // a sum always has its row; a missing one is a fault of the store
-        throw DbError(QStringLiteral("no row for the sum of %1.%2").arg(table, column));
-    WriteMItem(dm, code, v->at(0));
+    WriteMItemTotal(dm, code, r);
 }
 
 Money positive(Money m) { return m > Money() ? m : Money(); }

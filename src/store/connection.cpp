@@ -278,7 +278,8 @@ bool Connection::deferPreparedWrite(const QString& sql, const QString& argument,
             checkResult(r.get(), context);
         prepared_.insert(sql, name);
     }
-    pending_.push_back({QStringLiteral("EXECUTE %1(%2)").arg(name, argument), context, openUnits_.last(), depth_ - 1});
+    pending_.push_back({argument.isEmpty() ? QStringLiteral("EXECUTE ") + name : QStringLiteral("EXECUTE %1(%2)").arg(name, argument),
+                        context, openUnits_.last(), depth_ - 1});
     return true;
 }
 

@@ -71,9 +71,9 @@ public:
     // with `context`), as if it had failed at once, and what travelled with
     // it is sent again.
     bool deferWrite(const QString& sql, const QString& context);
-    // As deferWrite, for a statement with one parameter ($1, as it stands):
-    // prepared once per connection (at once, the first time), then executed
-    // with `argument` (an SQL literal).
+    // As deferWrite, for a statement with one parameter ($1, as it stands)
+    // or none (`argument` empty): prepared once per connection (at once, the
+    // first time), then executed with `argument` (an SQL literal).
     bool deferPreparedWrite(const QString& sql, const QString& argument, const QString& context);
     bool deferringWrites() const { return deferWrites_; }
     void setDeferringWrites(bool on) { deferWrites_ = on; }
