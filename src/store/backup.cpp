@@ -68,8 +68,11 @@ public:
         removeAbandoned(QFileInfo(path).absolutePath(), pattern);
         lock_ = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
         if (!lock_->tryLock(0)) {
+            const bool inUse = lock_->error() == QLockFile::LockFailedError;
             lock_.reset();
-            throw BackupError(QStringLiteral("另一个备份或恢复正在使用文件 %1，请稍后再试。").arg(QFileInfo(path).fileName()));
+            if (inUse)
+                throw BackupError(QStringLiteral("另一个备份或恢复正在使用文件 %1，请稍后再试。").arg(QFileInfo(path).fileName()));
+            throw BackupError(QStringLiteral("不能在文件夹 %1 中写文件，请检查该文件夹是否存在、是否可写。").arg(QFileInfo(path).absolutePath()));
         }
         path_ = path;
         removeSqliteFiles(path_);

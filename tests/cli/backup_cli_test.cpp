@@ -132,6 +132,10 @@ TEST_P(BackupCli, BackupThenChangeThenRestoreGivesBackTheOldState)
     QTemporaryDir elsewhere;
     EXPECT_EQ(run({"backup", "--org", org, "--out", elsewhere.filePath("x.sdsbak")}).trimmed(), elsewhere.filePath("x.sdsbak"));
     EXPECT_TRUE(run({"backup", "--org", org, "--out", elsewhere.path()}).startsWith(elsewhere.path() + "/B1-"));
+    // A folder that is not there: said so, and nothing written.
+    const CliResult missing = home.run({"backup", "--org", org, "--out", elsewhere.filePath("none/x.sdsbak")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("不能在文件夹")) << missing.err.toStdString();
 }
 
 TEST_P(BackupCli, ADamagedBackupIsRefusedAndChangesNothing)
