@@ -2,7 +2,6 @@
 // the profit line of the main table that combines them.
 #include "engine/calcs.h"
 #include "engine/calcsql.h"
-#include "store/dberror.h"
 
 #include <initializer_list>
 
