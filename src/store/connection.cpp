@@ -455,14 +455,18 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
         QVector<SentCommand> sent;
         QString text;
         if (!each) {
-            // The calculations join one table with itself up to 17 times;
+            // The calculations join one table with itself up to 20 times;
             // searching every join order of that many lookups costs the
             // server 10 to 80 ms a statement the first time it plans it, the
-            // genetic search a fraction of that, with the same plans (every
-            // table is read by its index, one row). Undone with the savepoint.
-            text += QStringLiteral("SAVEPOINT sds_units; SET geqo_threshold = 8; ");
-            sent.push_back({-1, UnitPart::Lead, {}});
-            sent.push_back({-1, UnitPart::Lead, {}});
+            // genetic search a fraction of that, and its least effort a
+            // fraction again (11 ms against 3 for the longest), with the same
+            // plans: every table is read by its index, one row. A plan is
+            // made again whenever the statistics of its tables change, so
+            // this counts on every save of a busy office, not only on a
+            // session's first. Undone with the savepoint.
+            text += QStringLiteral("SAVEPOINT sds_units; SET geqo_threshold = 8; SET geqo_effort = 1; ");
+            for (int k = 0; k < 3; ++k)
+                sent.push_back({-1, UnitPart::Lead, {}});
         }
         QHash<QString, QString> naming; // statements prepared by this text
         for (int i = from; i < n; ++i) {
@@ -489,9 +493,9 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
             }
         }
         if (!each) {
-            text += QStringLiteral("RESET geqo_threshold; RELEASE SAVEPOINT sds_units; ");
-            sent.push_back({-1, UnitPart::Release, {}});
-            sent.push_back({-1, UnitPart::Release, {}});
+            text += QStringLiteral("RESET geqo_threshold; RESET geqo_effort; RELEASE SAVEPOINT sds_units; ");
+            for (int k = 0; k < 3; ++k)
+                sent.push_back({-1, UnitPart::Release, {}});
         }
         const std::vector<PgResult> results = sendWithWaiting(text);
         int failed = -1;
