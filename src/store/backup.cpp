@@ -113,6 +113,16 @@ private:
     std::unique_ptr<QLockFile> lock_;
 };
 
+// The restore's checked copy of a backup's database, in the data folder.
+QString takeRestoreCopy(ScratchFile& scratch)
+{
+    const QString data = HomePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    scratch.take(QDir(data).filePath(QStringLiteral("restore-%1.sqlite").arg(QUuid::createUuid().toString(QUuid::Id128))),
+                 QStringLiteral("restore-*.sqlite"));
+    return scratch.path();
+}
+
 // An SQLite handle of the C API, closed on every path out.
 class SqliteFile {
 public:
@@ -602,12 +612,8 @@ RestoreTarget chooseTarget(const BackupManifest& m, const RestoreOptions& o)
 
 void restoreIntoSqliteHome(const QString& file, const BackupFileInfo& info, RestoreTarget& target, const RestoreOptions&)
 {
-    const QString data = HomePath(QStringLiteral("data"));
-    QDir().mkpath(data);
     ScratchFile scratch;
-    scratch.take(QDir(data).filePath(QStringLiteral("restore-%1.sqlite").arg(QUuid::createUuid().toString(QUuid::Id128))),
-                 QStringLiteral("restore-*.sqlite"));
-    const QString building = scratch.path();
+    const QString building = takeRestoreCopy(scratch);
     buildSqliteCopy(file, info, building);
 
     if (target.orgId > 0) {
@@ -658,10 +664,7 @@ void restoreIntoServerHome(const QString& file, const BackupFileInfo& info, Rest
     ScratchFile scratch;
     QString copyFile;
     if (info.manifest.engine == QLatin1String("SQLite")) {
-        QDir().mkpath(HomePath(QStringLiteral("data")));
-        scratch.take(QDir(HomePath(QStringLiteral("data"))).filePath(QStringLiteral("restore-%1.sqlite").arg(QUuid::createUuid().toString(QUuid::Id128))),
-                     QStringLiteral("restore-*.sqlite"));
-        copyFile = scratch.path();
+        copyFile = takeRestoreCopy(scratch);
         buildSqliteCopy(file, info, copyFile);
     }
 

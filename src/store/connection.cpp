@@ -249,13 +249,24 @@ void Connection::execRaw(const QString& sql)
         ThrowStatementError(q.lastError(), sql);
 }
 
-QString Connection::pendingText()
+QString Connection::joined(const QVector<Waiting>& commands)
 {
     QString text;
-    for (const Waiting& w : pending_)
+    for (const Waiting& w : commands)
         text += w.sql + QStringLiteral("; ");
+    return text;
+}
+
+QString Connection::pendingText()
+{
+    const QString text = joined(pending_);
     pending_.clear();
     return text;
+}
+
+void Connection::waitCommand(const QString& command)
+{
+    pending_.push_back({command, {}, 0, 0});
 }
 
 bool Connection::deferWrite(const QString& sql, const QString& context)
@@ -291,10 +302,7 @@ std::vector<Connection::PgResult> Connection::sendWithWaiting(const QString& mai
     for (;;) {
         const QVector<Waiting> sent = std::move(pending_);
         pending_.clear();
-        QString text;
-        for (const Waiting& w : sent)
-            text += w.sql + QStringLiteral("; ");
-        text += main;
+        const QString text = joined(sent) + main;
         if (text.trimmed().isEmpty())
             return {};
         // What a statement of the driver left unread (a forward-only query
@@ -332,8 +340,8 @@ std::vector<Connection::PgResult> Connection::sendWithWaiting(const QString& mai
         DebugLog(QStringLiteral("failed: ") + QString::fromUtf8(PQresultErrorMessage(failure)).trimmed() + QStringLiteral("\n") + w.context);
         PQclear(failure);
         const QString name = QStringLiteral("sds_sp%1").arg(w.unitDepth);
-        pending_.push_back({QStringLiteral("ROLLBACK TO SAVEPOINT ") + name, {}, 0, 0});
-        pending_.push_back({QStringLiteral("RELEASE SAVEPOINT ") + name, {}, 0, 0});
+        waitCommand(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+        waitCommand(QStringLiteral("RELEASE SAVEPOINT ") + name);
         bool released = false;
         for (int i = failed + 1; i < sent.size(); ++i) {
             const Waiting& x = sent[i];
@@ -428,7 +436,7 @@ void Connection::letOldPlansGo()
         byAge.push_back({it.value().mid(6).toInt(), it.key()});
     std::sort(byAge.begin(), byAge.end());
     for (int i = 0; i < byAge.size() / 2; ++i) {
-        pending_.push_back({QStringLiteral("DEALLOCATE ") + prepared_.value(byAge[i].second), {}, 0, 0});
+        waitCommand(QStringLiteral("DEALLOCATE ") + prepared_.value(byAge[i].second));
         prepared_.remove(byAge[i].second);
     }
 }
@@ -444,8 +452,6 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
     for (int i = 0; i < n; ++i)
         errors << QString();
 
-    // Commands sent before the first unit, after those waiting.
-    const auto lead = [&](const QString& command) { pending_.push_back({command, {}, 0, 0}); };
     letOldPlansGo();
 
     // Sends the units from `from` on (after the commands waiting), each
@@ -532,8 +538,8 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
     rows.fill(-1);
     for (QString& e : errors)
         e.clear();
-    lead(QStringLiteral("ROLLBACK TO SAVEPOINT sds_units"));
-    lead(QStringLiteral("RELEASE SAVEPOINT sds_units"));
+    waitCommand(QStringLiteral("ROLLBACK TO SAVEPOINT sds_units"));
+    waitCommand(QStringLiteral("RELEASE SAVEPOINT sds_units"));
     int next = 0;
     while (next < n) {
         const int failed = send(next, true);
@@ -541,8 +547,8 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
             return rows;
         rows[failed] = -1;
         // Undo the failed unit alone; the rest go again with the undo.
-        lead(QStringLiteral("ROLLBACK TO SAVEPOINT sds_unit"));
-        lead(QStringLiteral("RELEASE SAVEPOINT sds_unit"));
+        waitCommand(QStringLiteral("ROLLBACK TO SAVEPOINT sds_unit"));
+        waitCommand(QStringLiteral("RELEASE SAVEPOINT sds_unit"));
         next = failed + 1;
     }
     return rows;
@@ -570,7 +576,7 @@ void Connection::BeginTrans()
     if (depth_ == 0) {
         execRaw(engine_ == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     } else if (engine_ == Engine::PostgreSQL) {
-        pending_.push_back({QStringLiteral("SAVEPOINT sds_sp%1").arg(depth_), {}, 0, 0});
+        waitCommand(QStringLiteral("SAVEPOINT sds_sp%1").arg(depth_));
         openUnits_.push_back(++unitSerial_);
     } else {
         execRaw(QStringLiteral("SAVEPOINT sds_sp%1").arg(depth_));
@@ -609,7 +615,7 @@ void Connection::CommitTrans()
         // Releasing it releases the deeper ones still waiting too.
         while (!pending_.isEmpty() && pending_.last().unit == 0 && pending_.last().sql.startsWith(QLatin1String("RELEASE ")))
             pending_.removeLast();
-        pending_.push_back({QStringLiteral("RELEASE SAVEPOINT ") + name, {}, 0, 0});
+        waitCommand(QStringLiteral("RELEASE SAVEPOINT ") + name);
     }
 }
 
@@ -640,12 +646,13 @@ void Connection::RollbackTrans()
         // deferred writes), which the rollback undoes anyway.
         pending_.clear();
         execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
-        pending_.push_back({QStringLiteral("RELEASE SAVEPOINT ") + name, {}, 0, 0});
+        waitCommand(QStringLiteral("RELEASE SAVEPOINT ") + name);
         return;
     }
     execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     execRaw(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
+
 Transaction::~Transaction()
 {
     if (!done_) {

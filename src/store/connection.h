@@ -131,7 +131,9 @@ private:
     // command is dealt with as deferWrite says; one of the savepoint commands
     // throws DbError.
     std::vector<PgResult> sendWithWaiting(const QString& main);
-    QString pendingText(); // SQLite: the waiting commands as a text prefix (none there)
+    static QString joined(const QVector<Waiting>& commands); // "a; b; "
+    QString pendingText(); // the waiting commands as a text prefix, taken
+    void waitCommand(const QString& command); // a savepoint (or plan) command, to go with the next statement
     // PostgreSQL: past the plans kept, the older half is let go (their
     // DEALLOCATE waits to be sent).
     void letOldPlansGo();

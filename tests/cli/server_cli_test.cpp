@@ -112,8 +112,9 @@ TEST(ServerCli, AKilledOrgAddLeavesNothingThatBlocksTheNext)
     // The next org add of the same code lands (unless one already did), and
     // every organisation schema on the server belongs to a registered organisation.
     const CliResult list = home.run({"org", "list"});
-    if (!list.out.contains("\tK1\t"))
+    if (!list.out.contains("\tK1\t")) {
         ASSERT_FALSE(home.addOrg("K1", "中断后", "templates").isEmpty());
+    }
     const auto registered = home.store().rows("DM", "select OrgID from tSysOrgInfo order by OrgID");
     const auto schemas = home.store().rows("DM", "select nspname from pg_namespace where nspname like 'org%' order by nspname");
     ASSERT_EQ(registered.size(), 1);
