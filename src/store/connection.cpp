@@ -342,6 +342,7 @@ std::vector<Connection::PgResult> Connection::sendWithWaiting(const QString& mai
         const QString name = QStringLiteral("sds_sp%1").arg(w.unitDepth);
         waitCommand(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
         waitCommand(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        forgetTransactionState();
         bool released = false;
         for (int i = failed + 1; i < sent.size(); ++i) {
             const Waiting& x = sent[i];
@@ -469,10 +470,15 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
             // plans: every table is read by its index, one row. A plan is
             // made again whenever the statistics of its tables change, so
             // this counts on every save of a busy office, not only on a
-            // session's first. Undone with the savepoint.
-            text += QStringLiteral("SAVEPOINT sds_units; SET geqo_threshold = 8; SET geqo_effort = 1; ");
-            for (int k = 0; k < 3; ++k)
-                sent.push_back({-1, UnitPart::Lead, {}});
+            // session's first. Set for the rest of the transaction, once:
+            // only the units' statements join that many tables.
+            text += QStringLiteral("SAVEPOINT sds_units; ");
+            sent.push_back({-1, UnitPart::Lead, {}});
+            if (!plannerSet_) {
+                text += QStringLiteral("SET LOCAL geqo_threshold = 8; SET LOCAL geqo_effort = 1; ");
+                for (int k = 0; k < 2; ++k)
+                    sent.push_back({-1, UnitPart::Lead, {}});
+            }
         }
         QHash<QString, QString> naming; // statements prepared by this text
         for (int i = from; i < n; ++i) {
@@ -499,9 +505,8 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
             }
         }
         if (!each) {
-            text += QStringLiteral("RESET geqo_threshold; RESET geqo_effort; RELEASE SAVEPOINT sds_units; ");
-            for (int k = 0; k < 3; ++k)
-                sent.push_back({-1, UnitPart::Release, {}});
+            text += QStringLiteral("RELEASE SAVEPOINT sds_units; ");
+            sent.push_back({-1, UnitPart::Release, {}});
         }
         const std::vector<PgResult> results = sendWithWaiting(text);
         int failed = -1;
@@ -526,6 +531,8 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
         }
         if (!leadError.isEmpty())
             throw DbError(leadError);
+        if (!each && k >= 3)
+            plannerSet_ = true; // the lead ran (a failed unit after it keeps them: only sds_units' rollback undoes them)
         if (failed < 0 && k < sent.size())
             throw DbError(QStringLiteral("the server answered %1 of %2 commands").arg(k).arg(sent.size()));
         return failed;
@@ -539,6 +546,7 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
     for (QString& e : errors)
         e.clear();
     waitCommand(QStringLiteral("ROLLBACK TO SAVEPOINT sds_units"));
+    forgetTransactionState();
     waitCommand(QStringLiteral("RELEASE SAVEPOINT sds_units"));
     int next = 0;
     while (next < n) {
@@ -548,6 +556,7 @@ QVector<int> Connection::execUnits(const QStringList& sql, QStringList& errors)
         rows[failed] = -1;
         // Undo the failed unit alone; the rest go again with the undo.
         waitCommand(QStringLiteral("ROLLBACK TO SAVEPOINT sds_unit"));
+        forgetTransactionState();
         waitCommand(QStringLiteral("RELEASE SAVEPOINT sds_unit"));
         next = failed + 1;
     }
@@ -571,9 +580,25 @@ void Connection::flushPending()
 // `pending_` and travel with the next statement sent (a savepoint begun and
 // released with nothing sent in between is never sent); the outermost
 // COMMIT releases whatever is left.
+void Connection::forgetTransactionState()
+{
+    plannerSet_ = false;
+    rowsLocked_.clear();
+}
+
+void Connection::execLocking(const QString& sql)
+{
+    if (engine_ == Engine::PostgreSQL && depth_ > 0 && rowsLocked_.contains(sql))
+        return;
+    execRaw(sql);
+    if (engine_ == Engine::PostgreSQL && depth_ > 0)
+        rowsLocked_.insert(sql);
+}
+
 void Connection::BeginTrans()
 {
     if (depth_ == 0) {
+        forgetTransactionState();
         execRaw(engine_ == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     } else if (engine_ == Engine::PostgreSQL) {
         waitCommand(QStringLiteral("SAVEPOINT sds_sp%1").arg(depth_));
@@ -645,6 +670,7 @@ void Connection::RollbackTrans()
         // What waits was begun inside it (releases of deeper savepoints,
         // deferred writes), which the rollback undoes anyway.
         pending_.clear();
+        forgetTransactionState();
         execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
         waitCommand(QStringLiteral("RELEASE SAVEPOINT ") + name);
         return;

@@ -10,6 +10,7 @@
 
 #include <QCache>
 #include <QHash>
+#include <QSet>
 #include <QVector>
 #include <memory>
 #include <optional>
@@ -56,6 +57,10 @@ public:
     // Runs a statement directly (no translation, no authoriser), for schema
     // work. Errors throw DbError (BusyError when a lock was not given up in time).
     void execRaw(const QString& sql);
+    // PostgreSQL: runs a statement that locks rows (SELECT … FOR UPDATE) as
+    // execRaw does, once a transaction: the same statement again in the same
+    // transaction sends nothing, as the rows are held already.
+    void execLocking(const QString& sql);
 
     // PostgreSQL: the commands that wait to be sent with the next statement
     // (savepoint commands, and the calculations' deferred writes) are sent
@@ -138,6 +143,9 @@ private:
     // DEALLOCATE waits to be sent).
     void letOldPlansGo();
     QString newPlanName(); // the name of a plan about to be kept ("sds_p_<n>")
+    // What a rollback to a savepoint may have undone is forgotten: the
+    // planner settings of the transaction and the rows it holds locked.
+    void forgetTransactionState();
 
     QString name_;
     Engine engine_;
@@ -153,6 +161,8 @@ private:
     QCache<QString, QSqlQuery> statements_{400};
     QHash<QString, QString> prepared_; // statement → name of its server-side prepared statement
     int preparedSerial_ = 0;
+    bool plannerSet_ = false;  // PostgreSQL: this transaction plans with the settings of the statement units
+    QSet<QString> rowsLocked_; // PostgreSQL: the rows this transaction is known to hold locked
 };
 
 // Defers the calculations' writes on a PostgreSQL connection for the life of

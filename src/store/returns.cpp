@@ -250,7 +250,7 @@ void LockReturnForWrite(TIEqDm& dm, int rtnsId)
     if (c.engine() != Engine::PostgreSQL)
         return;
     try {
-        c.execRaw(QStringLiteral("select RtnsID from tSdsReturns where RtnsID = %1 for update").arg(rtnsId));
+        c.execLocking(QStringLiteral("select RtnsID from tSdsReturns where RtnsID = %1 for update").arg(rtnsId));
     } catch (const BusyError& e) {
         DebugLog(QStringLiteral("return %1 stayed locked: %2").arg(rtnsId).arg(e.message()));
         throw BusyError(ReturnBusyMessage());

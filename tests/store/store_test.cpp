@@ -271,3 +271,56 @@ TEST(Templates, ABrokenFileNamesFileAndLineAndLoadsNothing)
     EXPECT_EQ(SqliteValue(home.file("data/DM.sqlite"), "select count(*) from tSysOrgInfo").toInt(), 0);
     EXPECT_EQ(QDir(home.file("data")).entryList({"org*"}).size(), 0);
 }
+
+// On a server the statement units plan with settings of their own, set for
+// the rest of the transaction, and a return's row lock is taken once a
+// transaction. Neither may outlive what a rollback to a savepoint undid, nor
+// the transaction itself.
+TEST(ServerTransaction, UnitSettingsAndRowLocksLastAsLongAsTheServerKeepsThem)
+{
+    PgServer pg;
+    const QString target = pg.createDatabase(QStringLiteral("sds_txstate"));
+    if (target.isEmpty())
+        GTEST_SKIP() << "no PostgreSQL server: " << pg.reason().toStdString();
+    Connection c(QStringLiteral("txstate"), Engine::PostgreSQL, target);
+    Connection other(QStringLiteral("txstate_other"), Engine::PostgreSQL, target);
+    c.execRaw(QStringLiteral("create table t (id integer primary key, v integer)"));
+    c.execRaw(QStringLiteral("insert into t values (1, 0)"));
+    const auto setting = [&] { return c.firstRow(QStringLiteral("show geqo_threshold"), QString()).value().value(0); };
+    const QString byDefault = setting();
+    const QString lock = QStringLiteral("select id from t where id = 1 for update");
+    const auto lockedElsewhere = [&] {
+        other.execRaw(QStringLiteral("set lock_timeout = 0"));
+        try {
+            other.execRaw(QStringLiteral("select id from t where id = 1 for update nowait"));
+            return false;
+        } catch (const DbError&) {
+            return true;
+        }
+    };
+    QStringList errors;
+
+    c.BeginTrans();
+    // A failed unit rolls its batch back, settings and all; the next batch sets them again.
+    const QVector<int> rows = c.execUnits({QStringLiteral("update t set v = 1 / (v - v) where id = 1")}, errors);
+    EXPECT_EQ(rows.value(0), -1);
+    c.execUnits({QStringLiteral("update t set v = 2 where id = 1")}, errors);
+    EXPECT_EQ(setting(), QStringLiteral("8"));
+    c.CommitTrans();
+    EXPECT_EQ(setting(), byDefault) << "set for the transaction only";
+
+    c.BeginTrans();
+    c.BeginTrans();
+    c.execLocking(lock);
+    EXPECT_TRUE(lockedElsewhere());
+    c.RollbackTrans(); // the savepoint's rollback lets the row go
+    EXPECT_FALSE(lockedElsewhere());
+    c.execLocking(lock);
+    EXPECT_TRUE(lockedElsewhere()) << "taken again after the rollback";
+    c.CommitTrans();
+    EXPECT_FALSE(lockedElsewhere());
+    c.BeginTrans();
+    c.execLocking(lock);
+    EXPECT_TRUE(lockedElsewhere()) << "taken again in the next transaction";
+    c.RollbackTrans();
+}
