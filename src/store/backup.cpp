@@ -680,6 +680,10 @@ void restoreIntoServerHome(const QString& file, const BackupFileInfo& info, Rest
     c.execRaw(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(building));
     c.execRaw(QStringLiteral("CREATE SCHEMA %1").arg(building));
     c.execRaw(QStringLiteral("SET LOCAL search_path TO %1").arg(building));
+    // The indexes are built after the load; with the server's default
+    // memory for it (64 MB) each sorts a million ledger lines on disk. For
+    // this transaction only.
+    c.execRaw(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
     const SplitDdl ddl = orgDdl(Engine::PostgreSQL);
     for (const QString& s : ddl.tables)
         c.execRaw(s);
