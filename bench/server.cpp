@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace sds;
 
@@ -147,15 +148,22 @@ class Figures : public bench::RatioReporter {
 
 } // namespace
 
-BENCHMARK(BM_ItemSave_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ItemSave_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Recompute_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Recompute_PostgreSQL)->Unit(benchmark::kMillisecond);
+// Repeated, the repetitions of the four shuffled together: the ratios are
+// of medians taken while the machine was as fast for one engine as for the
+// other.
+BENCHMARK(BM_ItemSave_SQLite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ItemSave_PostgreSQL)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Recompute_SQLite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Recompute_PostgreSQL)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
     Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
