@@ -17,6 +17,8 @@
 // coalesce, ifnull, nullif, len/length, mid/substr, left, right, trim, ltrim,
 // rtrim, ucase/upper, lcase/lower, instr, replace, int, fix, round (halves
 // away from zero), val, cstr, cdbl, ccur. Anything else is refused.
+// On PostgreSQL an UPDATE that looks up six rows or more of one table, each
+// by literal keys, reads them in one scan instead (the same result).
 #include "core/export.h"
 #include "store/dberror.h"
 #include "store/engine.h"

@@ -15,6 +15,7 @@
 #include "store/schema.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace sds::dialect {
 
@@ -518,6 +519,14 @@ private:
         case NK::Param:
             return n->text;
         case NK::Column:
+            if (!n->qual.isEmpty() && !(columnsAs_.isEmpty() && qualsAs_.isEmpty())) {
+                const auto it = columnsAs_.constFind(n->qual.toLower() + QLatin1Char('.') + n->text.toLower());
+                if (it != columnsAs_.constEnd())
+                    return *it;
+                const auto q = qualsAs_.constFind(n->qual.toLower());
+                if (q != qualsAs_.constEnd())
+                    return *q + QLatin1Char('.') + ident(n->text, n->quoted);
+            }
             return n->qual.isEmpty() ? ident(n->text, n->quoted)
                                      : ident(n->qual, n->qualQuoted) + QLatin1Char('.') + ident(n->text, n->quoted);
         case NK::Star:
@@ -886,6 +895,21 @@ private:
         }
     }
 
+    // "UPDATE t [AS a] SET x = …, y = …"
+    QString updateHead(const Statement& st, const TableRef* t, const Scope& sc)
+    {
+        QString out = QStringLiteral("UPDATE ") + ident(t->name);
+        if (!t->alias.isEmpty())
+            out += QStringLiteral(" AS ") + ident(t->alias);
+        out += QStringLiteral(" SET ");
+        for (size_t i = 0; i < st.set.size(); ++i) {
+            if (i)
+                out += QStringLiteral(", ");
+            out += ident(st.set[i].column) + QStringLiteral(" = ") + value(st.set[i].value, &sc);
+        }
+        return out;
+    }
+
     static QString refKey(const TableRef* r) { return r->alias.isEmpty() ? r->name.text : r->alias.text; }
 
     QString update(const Statement& st)
@@ -941,15 +965,13 @@ private:
             sc.tables.push_back({refKey(r), r->kind == TableRef::Kind::Table ? r->name.text : QString(),
                                  r->kind == TableRef::Kind::Table ? tableDef(r->name.text) : nullptr});
 
-        QString out = QStringLiteral("UPDATE ") + ident(t->name);
-        if (!t->alias.isEmpty())
-            out += QStringLiteral(" AS ") + ident(t->alias);
-        out += QStringLiteral(" SET ");
-        for (size_t i = 0; i < st.set.size(); ++i) {
-            if (i)
-                out += QStringLiteral(", ");
-            out += ident(st.set[i].column) + QStringLiteral(" = ") + value(st.set[i].value, &sc);
+        if (pg_) {
+            const QString scanned = updateScanningOnce(st, tables, conds, target, sc);
+            if (!scanned.isEmpty())
+                return scanned;
         }
+
+        QString out = updateHead(st, t, sc);
         bool first = true;
         for (size_t i = 0; i < tables.size(); ++i) {
             if (int(i) == target)
@@ -969,6 +991,307 @@ private:
         return out;
     }
 
+    // ---- many lookups of one table, read in one scan (PostgreSQL)
+    //
+    // The calculations' statements look up single rows of one table many
+    // times over (up to 21 lines of a schedule in one UPDATE … FROM), each
+    // lookup named by literal keys. On a server each lookup is an index scan
+    // of its own, and setting up and running a nested loop of 20 of them
+    // costs several times what one scan of the same rows costs. So where at
+    // least kLookupsScanned aliases of one table are each pinned by literals
+    // (or by a column of the updated row that is itself pinned by a literal)
+    // and read only for their columns, they become one aggregate over the
+    // rows they name: the column of each alias is the maximum over the rows
+    // matching its keys, and the update happens only when every alias found
+    // a row, as the join did. Anything else keeps the join.
+    static constexpr size_t kLookupsScanned = 6;
+
+    static void conjuncts(const Node* n, std::vector<const Node*>& out)
+    {
+        if (n->kind == NK::Binary && n->text == QLatin1String("AND")) {
+            conjuncts(n->a, out);
+            conjuncts(n->b, out);
+        } else {
+            out.push_back(n);
+        }
+    }
+
+    // Every column named with its table, nothing that opens a scope of its own.
+    static bool plainReferences(const Node* n)
+    {
+        if (!n)
+            return true;
+        if (n->kind == NK::Subquery || n->kind == NK::Exists || n->kind == NK::Star || n->sub)
+            return false;
+        if (n->kind == NK::Column && n->qual.isEmpty())
+            return false;
+        if (!plainReferences(n->a) || !plainReferences(n->b) || !plainReferences(n->c))
+            return false;
+        for (const Node* k : n->list)
+            if (!plainReferences(k))
+                return false;
+        return true;
+    }
+
+    static void qualsIn(const Node* n, QSet<QString>& out)
+    {
+        if (!n)
+            return;
+        if (n->kind == NK::Column)
+            out.insert(n->qual.toLower());
+        qualsIn(n->a, out);
+        qualsIn(n->b, out);
+        qualsIn(n->c, out);
+        for (const Node* k : n->list)
+            qualsIn(k, out);
+    }
+
+    static void columnsOf(const Node* n, const QString& qual, QStringList& out)
+    {
+        if (!n)
+            return;
+        if (n->kind == NK::Column && n->qual.toLower() == qual && !out.contains(n->text.toLower()))
+            out << n->text.toLower();
+        columnsOf(n->a, qual, out);
+        columnsOf(n->b, qual, out);
+        columnsOf(n->c, qual, out);
+        for (const Node* k : n->list)
+            columnsOf(k, qual, out);
+    }
+
+    static bool isLiteral(const Node* n) { return n->kind == NK::String || isNumberLiteral(n); }
+
+    QString updateScanningOnce(const Statement& st, const std::vector<const TableRef*>& tables,
+                               const std::vector<const Node*>& joinConds, int target, const Scope& sc)
+    {
+        if (tables.size() < kLookupsScanned + 1)
+            return QString();
+        std::vector<const Node*> conds;
+        for (const Node* c : joinConds)
+            conjuncts(c, conds);
+        if (st.where)
+            conjuncts(st.where, conds);
+        for (const Node* c : conds)
+            if (!plainReferences(c))
+                return QString();
+        for (const SetItem& item : st.set)
+            if (!plainReferences(item.value))
+                return QString();
+
+        const TableRef* t = tables[size_t(target)];
+        const QString tKey = refKey(t).toLower();
+        // The updated row's columns pinned by a literal.
+        QHash<QString, const Node*> targetPins;
+        for (const Node* c : conds) {
+            if (c->kind != NK::Binary || c->text != QLatin1String("="))
+                continue;
+            const Node* col = c->a->kind == NK::Column ? c->a : c->b;
+            const Node* lit = col == c->a ? c->b : c->a;
+            if (col->kind == NK::Column && col->qual.toLower() == tKey && isLiteral(lit))
+                targetPins.insert(col->text.toLower(), lit);
+        }
+
+        // Per alias: its keys (column node → literal node) and the conditions they came from.
+        struct Lookup {
+            const TableRef* ref = nullptr;
+            QString key;
+            std::vector<std::pair<const Node*, const Node*>> pins;
+            QSet<const Node*> from;
+        };
+        std::vector<Lookup> lookups;
+        QSet<QString> keys;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            const TableRef* r = tables[i];
+            if (int(i) == target || r->kind != TableRef::Kind::Table || !tableDef(r->name.text))
+                continue;
+            const QString key = refKey(r).toLower();
+            if (keys.contains(key))
+                return QString(); // two tables under one name: left as written
+            keys.insert(key);
+            Lookup l;
+            l.ref = r;
+            l.key = key;
+            bool usable = true;
+            for (const Node* c : conds) {
+                QSet<QString> quals;
+                qualsIn(c, quals);
+                if (!quals.contains(key))
+                    continue;
+                const bool eq = c->kind == NK::Binary && c->text == QLatin1String("=");
+                const Node* col = eq && c->a->kind == NK::Column && c->a->qual.toLower() == key ? c->a
+                                  : eq && c->b->kind == NK::Column && c->b->qual.toLower() == key ? c->b
+                                                                                                 : nullptr;
+                const Node* other = col == c->a ? c->b : c->a;
+                const Node* lit = nullptr;
+                if (col && isLiteral(other))
+                    lit = other;
+                else if (col && other->kind == NK::Column && other->qual.toLower() == tKey)
+                    lit = targetPins.value(other->text.toLower());
+                if (!lit) {
+                    usable = false; // read for more than its keys
+                    break;
+                }
+                l.pins.push_back({col, lit});
+                l.from.insert(c);
+            }
+            if (usable && !l.pins.empty())
+                lookups.push_back(l);
+        }
+
+        // Lookups of one table by the same key columns, in the order written.
+        std::vector<std::vector<const Lookup*>> groups;
+        QHash<QString, size_t> groupOf;
+        for (const Lookup& l : lookups) {
+            QStringList cols;
+            for (const auto& p : l.pins)
+                cols << p.first->text.toLower();
+            cols.sort();
+            cols.removeDuplicates();
+            if (cols.size() != int(l.pins.size()))
+                continue; // one column pinned twice
+            const QString g = l.ref->name.text.toLower() + QLatin1Char('|') + cols.join(QLatin1Char(','));
+            if (!groupOf.contains(g)) {
+                groupOf.insert(g, groups.size());
+                groups.emplace_back();
+            }
+            groups[groupOf.value(g)].push_back(&l);
+        }
+        std::vector<std::vector<const Lookup*>> scanned;
+        for (auto& g : groups)
+            if (g.size() >= kLookupsScanned)
+                scanned.push_back(g);
+        if (scanned.empty())
+            return QString();
+
+        // Every column the statement reads of a scanned alias must be known.
+        QSet<QString> scannedKeys;
+        QSet<const Node*> pinConds;
+        for (const auto& g : scanned)
+            for (const Lookup* l : g) {
+                scannedKeys.insert(l->key);
+                for (const Node* c : l->from)
+                    pinConds.insert(c);
+            }
+
+        std::deque<Node> made; // nodes of the keys' IN lists
+        QStringList scans;
+        columnsAs_.clear();
+        qualsAs_.clear();
+        QStringList exists;
+        int scanNo = 0;
+        for (const auto& g : scanned) {
+            const QString name = QStringLiteral("sds_scan%1").arg(++scanNo);
+            const QString row = QStringLiteral("sds_row");
+            const TableDef* def = tableDef(g.front()->ref->name.text);
+            // Key columns with the same literal for every lookup, and the others.
+            QStringList shared, differing;
+            for (const auto& p : g.front()->pins) {
+                const QString col = p.first->text.toLower();
+                bool same = true;
+                const QString lit = expr(p.second, &sc);
+                for (const Lookup* l : g)
+                    for (const auto& q : l->pins)
+                        if (q.first->text.toLower() == col && expr(q.second, &sc) != lit)
+                            same = false;
+                (same ? shared : differing) << col;
+            }
+            // A key written as a condition on the scan's row, and an alias's keys that tell its row apart.
+            const auto equals = [&](const Node* col, const Node* lit) {
+                Node eq;
+                eq.kind = NK::Binary;
+                eq.text = QStringLiteral("=");
+                eq.a = const_cast<Node*>(col);
+                eq.b = const_cast<Node*>(lit);
+                return cond(&eq, &sc);
+            };
+            const auto matching = [&](const Lookup& l) {
+                QStringList out;
+                for (const auto& p : l.pins)
+                    if (!shared.contains(p.first->text.toLower()))
+                        out << equals(p.first, p.second);
+                return out;
+            };
+            QStringList items, where;
+            int n = 0;
+            for (const Lookup* l : g) {
+                qualsAs_.insert(l->key, row);
+                const QStringList match = matching(*l);
+                const QString filter = match.isEmpty() ? QString() : QStringLiteral(" FILTER (WHERE %1)").arg(match.join(QStringLiteral(" AND ")));
+                QStringList cols;
+                for (const SetItem& item : st.set)
+                    columnsOf(item.value, l->key, cols);
+                for (const Node* c : conds)
+                    if (!pinConds.contains(c))
+                        columnsOf(c, l->key, cols);
+                for (const QString& col : cols) {
+                    if (!columnOf(def, col)) {
+                        columnsAs_.clear();
+                        qualsAs_.clear();
+                        return QString();
+                    }
+                    const QString out = QStringLiteral("v%1").arg(++n);
+                    items << QStringLiteral("max(%1.%2)%3 AS %4").arg(row, ident(col, false), filter, out);
+                    columnsAs_.insert(l->key + QLatin1Char('.') + col, name + QLatin1Char('.') + out);
+                }
+                const QString found = QStringLiteral("n%1").arg(++n);
+                items << QStringLiteral("count(*)%1 AS %2").arg(filter, found);
+                exists << name + QLatin1Char('.') + found + QStringLiteral(" > 0");
+            }
+            // The rows the lookups name: the shared keys, and the others as a list when one column differs.
+            const Lookup* first = g.front();
+            for (const auto& p : first->pins)
+                if (shared.contains(p.first->text.toLower()))
+                    where << equals(p.first, p.second);
+            if (differing.size() == 1) {
+                made.emplace_back();
+                Node& in = made.back();
+                in.kind = NK::In;
+                QStringList seen;
+                for (const Lookup* l : g)
+                    for (const auto& p : l->pins)
+                        if (p.first->text.toLower() == differing.front()) {
+                            if (!in.a)
+                                in.a = const_cast<Node*>(p.first);
+                            const QString lit = expr(p.second, &sc);
+                            if (!seen.contains(lit)) {
+                                seen << lit;
+                                in.list.push_back(const_cast<Node*>(p.second));
+                            }
+                        }
+                where << cond(&in, &sc);
+            } else if (differing.size() > 1) {
+                QStringList any;
+                for (const Lookup* l : g)
+                    any << QLatin1Char('(') + matching(*l).join(QStringLiteral(" AND ")) + QLatin1Char(')');
+                where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+            }
+            for (const Lookup* l : g)
+                qualsAs_.remove(l->key);
+            scans << QStringLiteral("(SELECT %1 FROM %2 AS %3%4) AS %5")
+                         .arg(items.join(QStringLiteral(", ")), ident(g.front()->ref->name), row,
+                              where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")), name);
+        }
+
+        QString out = updateHead(st, t, sc);
+        QStringList from;
+        for (size_t i = 0; i < tables.size(); ++i)
+            if (int(i) != target && !scannedKeys.contains(refKey(tables[i]).toLower()))
+                from << tableRef(tables[i], &sc);
+        from << scans;
+        out += QStringLiteral(" FROM ") + from.join(QStringLiteral(", "));
+        QStringList where;
+        for (const Node* c : conds) {
+            if (pinConds.contains(c))
+                continue;
+            const QString text = cond(c, &sc);
+            where << (c->kind == NK::Binary && c->text == QLatin1String("OR") ? QLatin1Char('(') + text + QLatin1Char(')') : text);
+        }
+        where << exists;
+        out += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        columnsAs_.clear();
+        return out;
+    }
+
     QString del(const Statement& st)
     {
         Scope sc;
@@ -982,6 +1305,11 @@ private:
     }
 
     bool pg_;
+    // While an UPDATE is written with its lookups of one table read in one
+    // scan: "alias.column" (lower case) → the scan's output, and an alias →
+    // the name its row has inside the scan.
+    QHash<QString, QString> columnsAs_;
+    QHash<QString, QString> qualsAs_;
     int subqueries_ = 0;
 };
 

@@ -39,6 +39,11 @@ const char* const kFixture[] = {
     "insert into tSdsRtnsFB5 (RtnsID, CRow, RptLine, v1) values (1, 38, 1, 100), (1, 39, 2, 200), (1, 40, 3, 50), (1, 41, 4, 0), (1, 42, 5, 0)",
     "insert into tSdsRtnsYJ (RtnsID, CRow, RptLine, v1, v2) values (2, 7, 1, 0, 100), (2, 8, 2, 0, 200), (3, 7, 1, 0, 250), (3, 8, 2, 0, 260)",
     "insert into tSdsReturnsItemEditValue (RtnsID, ItemCode, CRow, CCol, CValue, CText) values (1, '05-205', 2, 2, 300, NULL), (1, '05-205', 3, 2, 0, 'x')",
+    // Lines read many times over by one statement (line 13 has no amount), and cells keyed by text.
+    "insert into tSdsRtnsFB10 (RtnsID, CRow, RptLine, v1, v2) values (1, 6, 1, 1, 7), (1, 7, 2, 2, 0), (1, 8, 3, 3, 0), "
+    "(1, 9, 4, 4, 0), (1, 10, 5, 5, 0), (1, 11, 6, 6, 0), (1, 12, 7, 0, 0), (1, 13, 8, NULL, 0)",
+    "insert into tSdsReturnsItemEditValue (RtnsID, ItemCode, CRow, CCol, CValue, CText) values (1, '09-1', 1, 1, 10, NULL), "
+    "(1, '09-1', 2, 1, 20, NULL), (1, '09-1', 3, 1, 30, NULL), (1, '09-2', 1, 1, 40, NULL), (1, '09-2', 2, 1, 50, NULL), (1, '09-2', 3, 1, 60, NULL)",
     // Visibility: A1 is shown without a shown child; A2 is hidden with a shown child.
     "insert into tSdsReturnsItem (RtnsID, ItemCode, ItemName, ItemLevel, ItemType, PreItemCode, IsLastLevel, IsSum, IsShow, IsOver) values "
     "(1, 'A1', 'ABCdef', 2, 2, 'A', 0, 0, -1, 0), (1, 'A1-1', 'child one', 3, 2, 'A1', -1, 0, 0, 0), "
@@ -115,6 +120,14 @@ struct CorpusCase {
     int affected = -1;     // rows the statement reports, -1: not checked
 };
 
+// Line 12 from lines 6 to 10 and one more.
+#define MANY_LOOKUPS(last)                                                                                             \
+    "update tSdsRtnsFB10 A, tSdsRtnsFB10 B, tSdsRtnsFB10 C, tSdsRtnsFB10 D, tSdsRtnsFB10 E, tSdsRtnsFB10 F, tSdsRtnsFB10 G" \
+    " set A.v1 = B.v1 + C.v1 + D.v1 + E.v1 + F.v1 + G.v1, A.v2 = B.v2"                                              \
+    " where A.RtnsID = 1 and A.CRow = 12 and B.RtnsID = A.RtnsID and B.CRow = 6 and C.RtnsID = A.RtnsID and C.CRow = 7" \
+    " and D.RtnsID = A.RtnsID and D.CRow = 8 and E.RtnsID = A.RtnsID and E.CRow = 9 and F.RtnsID = A.RtnsID"          \
+    " and F.CRow = 10 and G.RtnsID = A.RtnsID and G.CRow = " last
+
 // clang-format off
 const CorpusCase kCorpus[] = {
     {"nested iif",
@@ -133,6 +146,28 @@ const CorpusCase kCorpus[] = {
      "update tSdsRtnsYJ A, tSdsRtnsYJ B set A.v1 = A.v2 - B.v2 where A.RtnsID = 3 and B.RtnsID = 2 and A.CRow = B.CRow",
      "select RtnsID, CRow, v1 from tSdsRtnsYJ order by RtnsID, CRow",
      "2|7|0;2|8|0;3|7|150;3|8|60", 2},
+    // Six lookups and more of one table: on a server one scan of the rows they name, with the join's meaning.
+    {"many lookups of one table",
+     MANY_LOOKUPS("11"),
+     "select CRow, v1, v2 from tSdsRtnsFB10 where RtnsID = 1 and CRow = 12", "12|21|7", 1},
+    {"many lookups of one table, one row missing: nothing changes, as the join finds no row",
+     MANY_LOOKUPS("99"),
+     "select CRow, v1, v2 from tSdsRtnsFB10 where RtnsID = 1 and CRow = 12", "12|0|0", 0},
+    {"many lookups of one table, one amount missing: no sum, as the join gives",
+     MANY_LOOKUPS("13"),
+     "select CRow, v1, v2 from tSdsRtnsFB10 where RtnsID = 1 and CRow = 12", "12|NULL|7", 1},
+    {"many lookups of one table by text and number keys",
+     "update tSdsRtnsFB10 A, tSdsReturnsItemEditValue B, tSdsReturnsItemEditValue C, tSdsReturnsItemEditValue D,"
+     " tSdsReturnsItemEditValue E, tSdsReturnsItemEditValue F, tSdsReturnsItemEditValue G"
+     " set A.v1 = B.CValue + C.CValue + D.CValue - E.CValue - F.CValue + G.CValue * 2"
+     " where A.RtnsID = 1 and A.CRow = 12"
+     " and B.RtnsID = A.RtnsID and B.ItemCode = '09-1' and B.CRow = 1 and B.CCol = 1"
+     " and C.RtnsID = A.RtnsID and C.ItemCode = '09-1' and C.CRow = 2 and C.CCol = 1"
+     " and D.RtnsID = A.RtnsID and D.ItemCode = '09-1' and D.CRow = 3 and D.CCol = 1"
+     " and E.RtnsID = A.RtnsID and E.ItemCode = '09-2' and E.CRow = 1 and E.CCol = 1"
+     " and F.RtnsID = A.RtnsID and F.ItemCode = '09-2' and F.CRow = 2 and F.CCol = 1"
+     " and G.RtnsID = 1 and G.ItemCode = '09-2' and G.CRow = 3 and G.CCol = 1",
+     "select v1 from tSdsRtnsFB10 where RtnsID = 1 and CRow = 12", "90", 1},
     {"an unqualified set column belongs to the table that has it",
      "update tSdsRtnsFB1 B, tSdsRtnsMItem A set MAmount = B.v1 where A.RtnsID = 1 and B.RtnsID = 1 and A.MItemCode = '101' and B.CRow = 8",
      "select MAmount from tSdsRtnsMItem where RtnsID = 1 and MItemCode = '101'",
@@ -439,6 +474,24 @@ TEST(DialectText, WhatPostgreSqlGets)
         SCOPED_TRACE(in);
         EXPECT_EQ(TranslateStatement(QString::fromUtf8(in), Engine::PostgreSQL).toStdString(), out);
     }
+}
+
+TEST(DialectText, OnAServerSixLookupsOfOneTableByLiteralKeysAreOneScan)
+{
+    const QString six = QString::fromUtf8(MANY_LOOKUPS("11"));
+    const auto scans = [](const QString& statement) {
+        return TranslateStatement(statement, Engine::PostgreSQL).contains(QLatin1String("sds_scan1"));
+    };
+    EXPECT_TRUE(scans(six));
+    EXPECT_FALSE(TranslateStatement(six, Engine::SQLite).contains(QLatin1String("sds_scan1")));
+    // Five lookups; a lookup also read for a condition; a lookup keyed by another lookup.
+    EXPECT_FALSE(scans(QString(six).replace(QStringLiteral(", A.v2 = B.v2"), QString())
+                           .replace(QStringLiteral(" + G.v1"), QString())
+                           .replace(QStringLiteral(", tSdsRtnsFB10 G"), QString())
+                           .replace(QStringLiteral(" and G.RtnsID = A.RtnsID and G.CRow = 11"), QString())));
+    EXPECT_FALSE(scans(six + QStringLiteral(" and B.v1 > 0 and C.v1 > 0")));
+    EXPECT_FALSE(scans(QString(six).replace(QStringLiteral("C.CRow = 7"), QStringLiteral("C.CRow = B.CRow + 1"))
+                           .replace(QStringLiteral("B.CRow = 6"), QStringLiteral("B.CRow = 6 and D.v1 = 3"))));
 }
 
 TEST(DialectCache, HitsRepeatFailuresBoundsAndThreads)
