@@ -574,12 +574,6 @@ void Connection::flushPending()
     sendWithWaiting(QString());
 }
 
-// On PostgreSQL a savepoint below the outermost level costs a round trip to
-// the server to begin and another to release, which for the one-statement
-// units of the calculations is most of their time. So they wait in
-// `pending_` and travel with the next statement sent (a savepoint begun and
-// released with nothing sent in between is never sent); the outermost
-// COMMIT releases whatever is left.
 void Connection::forgetTransactionState()
 {
     plannerSet_ = false;
@@ -595,6 +589,12 @@ void Connection::execLocking(const QString& sql)
         rowsLocked_.insert(sql);
 }
 
+// On PostgreSQL a savepoint below the outermost level costs a round trip to
+// the server to begin and another to release, which for the one-statement
+// units of the calculations is most of their time. So they wait in
+// `pending_` and travel with the next statement sent (a savepoint begun and
+// released with nothing sent in between is never sent); the outermost
+// COMMIT releases whatever is left.
 void Connection::BeginTrans()
 {
     if (depth_ == 0) {

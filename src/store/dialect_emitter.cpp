@@ -1016,47 +1016,46 @@ private:
         }
     }
 
+    // Calls f on n and every node below it (not into subqueries).
+    template <typename F>
+    static void eachNode(const Node* n, const F& f)
+    {
+        if (!n)
+            return;
+        f(n);
+        eachNode(n->a, f);
+        eachNode(n->b, f);
+        eachNode(n->c, f);
+        for (const Node* k : n->list)
+            eachNode(k, f);
+    }
+
     // Every column named with its table, nothing that opens a scope of its own.
     static bool plainReferences(const Node* n)
     {
-        if (!n)
-            return true;
-        if (n->kind == NK::Subquery || n->kind == NK::Exists || n->kind == NK::Star || n->sub)
-            return false;
-        if (n->kind == NK::Column && n->qual.isEmpty())
-            return false;
-        if (!plainReferences(n->a) || !plainReferences(n->b) || !plainReferences(n->c))
-            return false;
-        for (const Node* k : n->list)
-            if (!plainReferences(k))
-                return false;
-        return true;
+        bool plain = true;
+        eachNode(n, [&](const Node* k) {
+            if (k->kind == NK::Subquery || k->kind == NK::Exists || k->kind == NK::Star || k->sub ||
+                (k->kind == NK::Column && k->qual.isEmpty()))
+                plain = false;
+        });
+        return plain;
     }
 
     static void qualsIn(const Node* n, QSet<QString>& out)
     {
-        if (!n)
-            return;
-        if (n->kind == NK::Column)
-            out.insert(n->qual.toLower());
-        qualsIn(n->a, out);
-        qualsIn(n->b, out);
-        qualsIn(n->c, out);
-        for (const Node* k : n->list)
-            qualsIn(k, out);
+        eachNode(n, [&](const Node* k) {
+            if (k->kind == NK::Column)
+                out.insert(k->qual.toLower());
+        });
     }
 
     static void columnsOf(const Node* n, const QString& qual, QStringList& out)
     {
-        if (!n)
-            return;
-        if (n->kind == NK::Column && n->qual.toLower() == qual && !out.contains(n->text.toLower()))
-            out << n->text.toLower();
-        columnsOf(n->a, qual, out);
-        columnsOf(n->b, qual, out);
-        columnsOf(n->c, qual, out);
-        for (const Node* k : n->list)
-            columnsOf(k, qual, out);
+        eachNode(n, [&](const Node* k) {
+            if (k->kind == NK::Column && k->qual.toLower() == qual && !out.contains(k->text.toLower()))
+                out << k->text.toLower();
+        });
     }
 
     static bool isLiteral(const Node* n) { return n->kind == NK::String || isNumberLiteral(n); }
@@ -1173,10 +1172,7 @@ private:
                     pinConds.insert(c);
             }
 
-        std::deque<Node> made; // nodes of the keys' IN lists
         QStringList scans;
-        columnsAs_.clear();
-        qualsAs_.clear();
         QStringList exists;
         int scanNo = 0;
         for (const auto& g : scanned) {
@@ -1243,8 +1239,7 @@ private:
                 if (shared.contains(p.first->text.toLower()))
                     where << equals(p.first, p.second);
             if (differing.size() == 1) {
-                made.emplace_back();
-                Node& in = made.back();
+                Node in;
                 in.kind = NK::In;
                 QStringList seen;
                 for (const Lookup* l : g)
